@@ -1,0 +1,15 @@
+# The embedded resource tree: every file below resources/ is compiled in under ":/",
+# so adding a script or image needs no list to be kept by hand.
+function(kelto_generate_qrc out_var)
+  set(res_dir "${PROJECT_SOURCE_DIR}/resources")
+  file(GLOB_RECURSE res_files CONFIGURE_DEPENDS RELATIVE "${res_dir}" "${res_dir}/*")
+  list(SORT res_files)
+  set(content "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n")
+  foreach(f IN LISTS res_files)
+    string(APPEND content "  <file alias=\"${f}\">${res_dir}/${f}</file>\n")
+  endforeach()
+  string(APPEND content "</qresource>\n</RCC>\n")
+  set(qrc "${CMAKE_BINARY_DIR}/keltoresources.qrc")
+  file(CONFIGURE OUTPUT "${qrc}" CONTENT "${content}")
+  set(${out_var} "${qrc}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite; exits non-zero when a test fails.
+#   test.sh              unit tests and network-lab tests (the lab tests need root)
+#   test.sh --sanitize   the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+flags=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build="$root/build-sanitize"
+  flags=(-DKELTO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+"$root/scripts/deps.sh" test
+cmake -S "$root" -B "$build" -G Ninja -DKELTO_BUILD_TESTS=ON "${flags[@]}" >/dev/null
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"

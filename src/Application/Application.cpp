@@ -1,0 +1,65 @@
+#include "Application/Application.h"
+
+#include "Application/ChangeLogMarker.h"
+#include "Logging/Logging.h"
+#include "Resource/ResourceManager.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSurfaceFormat>
+
+static void registerEmbeddedResources() { Q_INIT_RESOURCE(keltoresources); }
+
+namespace KeltoManager {
+
+bool readOnlyMode = false;
+QQmlApplicationEngine* qmlEngine = nullptr;
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    const QCommandLineOption logOption(QStringList{ QStringLiteral("log"), QStringLiteral("l") },
+                                       QCoreApplication::translate("Application", "Log to file"));
+    const QCommandLineOption luaExecOption(QStringList{ QStringLiteral("luaexec"), QStringLiteral("x") },
+                                           QCoreApplication::translate("Lua Environment", "Show LuaExec window"));
+    const QCommandLineOption readOnlyOption(QStringList{ QStringLiteral("readonly"), QStringLiteral("r") },
+                                            QCoreApplication::translate("Application", "Read Only mode"));
+    QCommandLineParser parser;
+    parser.addOption(logOption);
+    parser.addOption(luaExecOption);
+    parser.addOption(readOnlyOption);
+    parser.process(*this);
+
+    readOnlyMode = parser.isSet(readOnlyOption);
+    luaExecRequested = parser.isSet(luaExecOption);
+
+    Logging::initLogging(parser.isSet(logOption));
+    KM_CORE_LOG(spdlog::level::info, "Initialized Logging!");
+
+    registerEmbeddedResources();
+    KM_CORE_LOG(spdlog::level::info, "Initializing Application");
+
+    Resource::ResourceManager::instance();
+
+    QSurfaceFormat format;
+    format.setSamples(8);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    qmlEngine = new QQmlApplicationEngine(this);
+    qmlEngine->rootContext()->setContextProperty(QStringLiteral("__DEBUG"), false);
+}
+
+int Application::run()
+{
+    KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    KM_CORE_LOG(spdlog::level::info, "showing window");
+
+    const ChangeLogMarker marker(QDir::tempPath(), QString::fromLatin1(kProgramVersion));
+    if (marker.claimFirstStart())
+        KM_CORE_LOG(spdlog::level::debug, "First start of version {0}", kProgramVersion);
+
+    return exec();
+}
+
+} // namespace KeltoManager

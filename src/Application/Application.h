@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+
+class QQmlApplicationEngine;
+
+namespace KeltoManager {
+
+// Set once from the "readonly" option, before any window exists.
+extern bool readOnlyMode;
+// The one QML engine of the process.
+extern QQmlApplicationEngine* qmlEngine;
+
+inline constexpr const char* kProgramVersion = "2.1.0.2";
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    int run();
+
+private:
+    bool luaExecRequested = false;
+};
+
+} // namespace KeltoManager

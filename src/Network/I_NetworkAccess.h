@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QString>
+
+namespace KeltoManager::Network {
+
+class PacketNotifier;
+
+// What a protocol controller needs of the network layer. Tests hand controllers a fake,
+// so no socket is opened and every datagram sent can be inspected.
+class I_NetworkAccess {
+public:
+    // Makes sure a socket exists for the port; datagrams of every port arrive on the notifier.
+    virtual PacketNotifier* openSocket(quint16 port) = 0;
+    // Sends once per enabled interface; the datagram's interface index and sender are set per send.
+    virtual void sendDatagram(QNetworkDatagram& datagram) = 0;
+    virtual void joinMulticastGroup(const QHostAddress& group, quint16 port) = 0;
+    virtual void leaveMulticastGroup(const QHostAddress& group, quint16 port) = 0;
+    // True for an address of any listed interface, enabled or not.
+    virtual bool isLocalAddress(const QHostAddress& address) const = 0;
+    // Human-readable name of the listed interface with that index; empty when none has it.
+    virtual QString interfaceName(int interfaceIndex) const = 0;
+    virtual ~I_NetworkAccess() = default;
+};
+
+// The process-wide network layer.
+I_NetworkAccess& systemNetwork();
+
+} // namespace KeltoManager::Network

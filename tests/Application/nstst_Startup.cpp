@@ -1,0 +1,117 @@
+#include "common/NetLab.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The program itself, started as a user would, inside the lab.
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        QTemporaryDir work;
+        QTemporaryDir temp;
+        QProcess process;
+    };
+
+    static void start(Run& run, const QStringList& arguments, const QString& workFolder = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), run.temp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.process.setProcessEnvironment(env);
+        run.process.setWorkingDirectory(workFolder.isEmpty() ? run.work.path() : workFolder);
+        run.process.start(QStringLiteral(KELTO_APP_BINARY), arguments);
+        QVERIFY(run.process.waitForStarted());
+    }
+
+    static QString waitForLogFile(const QString& folder, const QString& needle)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            const QStringList logs = QDir(folder).entryList({ QStringLiteral("*.kelto") }, QDir::Files);
+            if (logs.size() == 1) {
+                QFile file(QDir(folder).filePath(logs.first()));
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QString text = QString::fromUtf8(file.readAll());
+                    if (text.contains(needle))
+                        return logs.first() + QLatin1Char('\n') + text;
+                }
+            }
+            QTest::qWait(50);
+        }
+        return QString();
+    }
+
+    static void stop(Run& run)
+    {
+        run.process.kill();
+        run.process.waitForFinished();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { KELTO_REQUIRE_LAB(); }
+
+    void logOptionWritesTheLogFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("long") << QStringList{ "--log" };
+        QTest::newRow("short forms together") << QStringList{ "-l", "-r", "-x" };
+        QTest::newRow("combined short") << QStringList{ "-lr" };
+    }
+
+    void logOptionWritesTheLogFile()
+    {
+        QFETCH(QStringList, arguments);
+        Run run;
+        start(run, arguments);
+        const QString found = waitForLogFile(run.work.path(), QStringLiteral("Initializing Application"));
+        const QString marker = run.temp.filePath(QStringLiteral("2.1.0.2.zt2"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+        stop(run);
+        QVERIFY2(!found.isEmpty(), "no log file with the start-up lines");
+
+        const QStringList lines = found.split(QLatin1Char('\n'));
+        QVERIFY2(QRegularExpression(QStringLiteral("^log_\\d{2}-\\d{2}-\\d{4}_\\d{2}-\\d{2}-\\d{2}\\.kelto$")).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+        static const QRegularExpression format(QStringLiteral(
+            "^KELTOCORE     \\| \\d{2}:\\d{2}:\\d{2}\\.\\d{3} \\| \\[Thread: \\d+\\] \\| info - Application\\.cpp:\\d+ => (.*)\r$"));
+        const auto first = format.match(lines[1]);
+        QVERIFY2(first.hasMatch(), qPrintable(lines[1]));
+        QCOMPARE(first.captured(1), QStringLiteral("Initialized Logging!"));
+    }
+
+    void unknownOptionEndsTheProcess()
+    {
+        Run run;
+        start(run, { QStringLiteral("--bogus") });
+        QVERIFY(run.process.waitForFinished(20000));
+        QVERIFY(run.process.exitCode() != 0);
+        QVERIFY(run.process.readAllStandardError().contains("bogus"));
+    }
+
+    void unwritableFolderLogsToTheConsole()
+    {
+        Run run;
+        start(run, { QStringLiteral("-l") }, QStringLiteral("/proc"));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray out;
+        while (clock.elapsed() < 20000 && !out.contains("Initializing Application")) {
+            run.process.waitForReadyRead(100);
+            out += run.process.readAllStandardOutput();
+        }
+        const QByteArray errors = run.process.readAllStandardError();
+        QCOMPARE(run.process.state(), QProcess::Running);
+        stop(run);
+        QVERIFY2(out.contains("Initializing Application"), out.constData());
+        QVERIFY2(errors.contains("Cannot create the log file"), errors.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "nstst_Startup.moc"

@@ -1,0 +1,28 @@
+#include "Config/DynamicConfig.h"
+#include "Logging/Logging.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The ".cfg" text parser. Writing is lossy once (empty texts are written but skipped on
+// reading), so a record read back from its own text must then write that same text again.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool logging = [] {
+        KeltoManager::Logging::initLogging(false);
+        KeltoManager::Logging::getLogger("DYNAMICCONFIG")->set_level(spdlog::level::off);
+        return true;
+    }();
+    (void)logging;
+
+    KeltoManager::Config::DynamicConfig config;
+    config.fromString(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));
+    KeltoManager::Config::DynamicConfig normalised;
+    normalised.fromString(config.toString());
+    const QString written = normalised.toString();
+    KeltoManager::Config::DynamicConfig reread;
+    reread.fromString(written);
+    if (reread.toString() != written)
+        __builtin_trap();
+    return 0;
+}
