@@ -1,0 +1,114 @@
+#include "sACN/E131Packet.h"
+
+#include "sACN/ByteReader.h"
+#include "sACN/ByteWriter.h"
+
+namespace KeltoManager::sACN::E131 {
+
+namespace {
+
+// The identifier and root vector every packet starts with.
+bool hasRoot(ByteReader& reader, quint32 rootVector)
+{
+    return reader.matches(Offset::kPacketIdentifier, packetIdentifier()) && reader.u32(Offset::kRootVector) == rootVector
+           && reader.ok();
+}
+
+} // namespace
+
+QByteArray packetIdentifier()
+{
+    static const QByteArray identifier("ASC-E1.17\0\0\0", 12);
+    return identifier;
+}
+
+bool isValidUniverse(int universe) { return universe >= kFirstUniverse && universe <= kLastUniverse; }
+
+QHostAddress universeGroup(ushort universe) { return QHostAddress(0xEFFF0000u | universe); }
+
+QHostAddress discoveryGroup() { return QHostAddress(kDiscoveryGroup); }
+
+bool isDiscoveryGroup(const QHostAddress& address)
+{
+    bool isIPv4 = false;
+    const quint32 value = address.toIPv4Address(&isIPv4);
+    return isIPv4 && value == kDiscoveryGroup;
+}
+
+std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
+{
+    if (packet.size() < kMinDataPacketSize)
+        return std::nullopt;
+    ByteReader reader(packet);
+    if (!hasRoot(reader, kRootVectorData))
+        return std::nullopt;
+
+    DataPacket data;
+    data.cid = reader.bytes(Offset::kCid, kCidSize);
+    data.sourceName = reader.bytes(Offset::kSourceName, kSourceNameSize);
+    data.priority = reader.u8(Offset::kPriority);
+    data.sequence = reader.u8(Offset::kSequence);
+    data.options = reader.u8(Offset::kOptions);
+    data.universe = reader.u16(Offset::kUniverse);
+    data.dmxData = reader.bytes(Offset::kStartCode, qMin(packet.size() - Offset::kStartCode, 1 + kMaxSlots));
+    if (!reader.ok())
+        return std::nullopt;
+    return data;
+}
+
+std::optional<DiscoveryPacket> parseDiscoveryPacket(const QByteArray& packet)
+{
+    if (packet.size() < kMinDiscoveryPacketSize)
+        return std::nullopt;
+    ByteReader reader(packet);
+    if (!hasRoot(reader, kRootVectorExtended) || reader.u32(Offset::kFramingVector) != kFramingVectorDiscovery)
+        return std::nullopt;
+
+    DiscoveryPacket discovery;
+    discovery.cid = reader.bytes(Offset::kCid, kCidSize);
+    discovery.listsUniverses = reader.u32(Offset::kDiscoveryVector) == kDiscoveryVectorUniverseList;
+    if (discovery.listsUniverses) {
+        const int announced = qMax(0, (reader.u16(Offset::kDiscoveryFlagsAndLength) & 0x0FFF) - kDiscoveryLengthBase) / 2;
+        const int present = (packet.size() - Offset::kUniverseList) / 2;
+        const int count = qMin(qMin(announced, present), kMaxDiscoveryUniverses);
+        discovery.universes.reserve(count);
+        for (int i = 0; i < count; ++i)
+            discovery.universes.append(reader.u16(Offset::kUniverseList + 2 * i));
+    }
+    if (!reader.ok())
+        return std::nullopt;
+    return discovery;
+}
+
+QByteArray buildDataPacket(const DataPacket& fields)
+{
+    const QByteArray dmxData = fields.dmxData.isEmpty() ? QByteArray(1, '\0') : fields.dmxData.left(1 + kMaxSlots);
+    const int slotCount = dmxData.size() - 1;
+
+    QByteArray packet(Offset::kSlots + slotCount, '\0');
+    ByteWriter writer(packet);
+    writer.u16(Offset::kPreambleSize, 0x0010);
+    writer.u16(Offset::kPostambleSize, 0x0000);
+    writer.bytes(Offset::kPacketIdentifier, packetIdentifier(), packetIdentifier().size());
+    writer.u16(Offset::kRootFlagsAndLength, quint16(kFlags + kRootLengthBase + slotCount));
+    writer.u32(Offset::kRootVector, kRootVectorData);
+    writer.bytes(Offset::kCid, fields.cid, kCidSize);
+    writer.u16(Offset::kFramingFlagsAndLength, quint16(kFlags + kFramingLengthBase + slotCount));
+    writer.u32(Offset::kFramingVector, kFramingVectorData);
+    writer.bytes(Offset::kSourceName, fields.sourceName, kSourceNameSize);
+    writer.u8(Offset::kPriority, fields.priority);
+    writer.u16(Offset::kSyncAddress, 0);
+    writer.u8(Offset::kSequence, fields.sequence);
+    writer.u8(Offset::kOptions, fields.options);
+    writer.u16(Offset::kUniverse, fields.universe);
+    writer.u16(Offset::kDmpFlagsAndLength, quint16(kFlags + kDmpLengthBase + slotCount));
+    writer.u8(Offset::kDmpVector, kDmpVectorSetProperty);
+    writer.u8(Offset::kAddressAndDataType, kAddressAndDataType);
+    writer.u16(Offset::kFirstPropertyAddress, 0x0000);
+    writer.u16(Offset::kAddressIncrement, 0x0001);
+    writer.u16(Offset::kPropertyValueCount, quint16(dmxData.size()));
+    writer.bytes(Offset::kStartCode, dmxData, dmxData.size());
+    return packet;
+}
+
+} // namespace KeltoManager::sACN::E131

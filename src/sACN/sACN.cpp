@@ -1,0 +1,140 @@
+#include "sACN/sACN.h"
+
+#include "Logging/Logging.h"
+#include "Network/I_NetworkAccess.h"
+#include "Network/PacketNotifier.h"
+#include "sACN/sACNStream.h"
+
+#include <algorithm>
+
+namespace KeltoManager::sACN {
+
+static constexpr const char* kChannel = "sACN";
+
+sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network)
+{
+    KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
+    if (Network::PacketNotifier* notifier = network.openSocket(E131::kPort))
+        connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &sACN::sacn_receive_packet);
+    connect(&ageingTimer, &QTimer::timeout, this, &sACN::ageUniverses);
+    ageingTimer.start(kAgeingIntervalMs);
+    // Joined for the whole run: no universe request may ever leave it.
+    network.joinMulticastGroup(E131::discoveryGroup(), E131::kPort);
+}
+
+sACN::~sACN() { qDeleteAll(sources); }
+
+void sACN::setReceiveUniverse(ushort universe)
+{
+    if (!E131::isValidUniverse(universe)) {
+        KM_WARN(kChannel, "Not receiving universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
+        return;
+    }
+    if (quint16(receiveGroup.toIPv4Address()) == universe)
+        return;
+    if (!receiveGroup.isNull())
+        network.leaveMulticastGroup(receiveGroup, E131::kPort);
+    receiveGroup = E131::universeGroup(universe);
+    network.joinMulticastGroup(receiveGroup, E131::kPort);
+}
+
+I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data)
+{
+    if (!E131::isValidUniverse(universe)) {
+        KM_WARN(kChannel, "No stream made for universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
+        return nullptr;
+    }
+    auto* stream = new sACNStream(*this, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
+    streams.append(stream);
+    return stream;
+}
+
+void sACN::removeStream(I_sACNStream* stream)
+{
+    if (!stream || !streams.removeOne(stream))
+        return;
+    stream->stop();
+    stream->deleteLater();
+}
+
+void sACN::sendDataPacket(const I_sACNStream& stream)
+{
+    E131::DataPacket fields;
+    fields.cid = stream.CID().toRfc4122();
+    fields.sourceName = kStreamSourceName;
+    fields.priority = kStreamPriority;
+    fields.sequence = stream.sequence();
+    fields.universe = quint16(stream.address().toIPv4Address());
+    fields.dmxData = QByteArray(1, '\0') + stream.data().left(kStreamSlots);
+    QNetworkDatagram datagram(E131::buildDataPacket(fields), stream.address(), E131::kPort);
+    network.sendDatagram(datagram);
+}
+
+void sACN::ageUniverses()
+{
+    for (sACNActiveUnis* source : qAsConst(sources)) {
+        auto& entries = source->universes;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if ((*it)->countdown > 0) {
+                --(*it)->countdown;
+                ++it;
+            } else {
+                delete *it;
+                it = entries.erase(it);
+            }
+        }
+    }
+}
+
+void sACN::sacn_receive_packet(const QNetworkDatagram& datagram)
+{
+    // Our own output comes back through multicast loopback; a local source is never taken.
+    if (network.isLocalAddress(datagram.senderAddress()) || datagram.destinationPort() != E131::kPort)
+        return;
+    const QByteArray bytes = datagram.data();
+    if (const auto data = E131::parseDataPacket(bytes)) {
+        emit sACNDmxData(data->dmxData, data->universe, data->cid, data->sourceName, data->sequence, data->priority,
+                         datagram.senderAddress());
+        return;
+    }
+    if (!E131::isDiscoveryGroup(datagram.destinationAddress()))
+        return;
+    if (const auto discovery = E131::parseDiscoveryPacket(bytes))
+        takeDiscovery(*discovery);
+}
+
+void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
+{
+    sACNActiveUnis* source = sourceFor(discovery.cid);
+    if (!source || !discovery.listsUniverses)
+        return;
+    KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
+    for (const quint16 universe : discovery.universes) {
+        const auto known = std::find_if(source->universes.cbegin(), source->universes.cend(),
+                                        [universe](const Universes* entry) { return entry->universe == universe; });
+        if (known != source->universes.cend()) {
+            (*known)->countdown = kUniverseCountdown;
+            continue;
+        }
+        auto* entry = new Universes{ universe, 0, kUniverseCountdown };
+        emit sACNActiveUni(sources, entry);
+        source->universes.append(entry);
+    }
+}
+
+sACNActiveUnis* sACN::sourceFor(const QByteArray& cid)
+{
+    const auto known = std::find_if(sources.cbegin(), sources.cend(), [&cid](const sACNActiveUnis* s) { return s->CID == cid; });
+    if (known != sources.cend())
+        return *known;
+    if (sources.size() >= kMaxSources) {
+        if (!sourceCapLogged)
+            KM_WARN(kChannel, "Universe discovery: {0} sources listed, further sources are ignored", kMaxSources);
+        sourceCapLogged = true;
+        return nullptr;
+    }
+    sources.append(new sACNActiveUnis(cid));
+    return sources.last();
+}
+
+} // namespace KeltoManager::sACN

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sACN/E131Packet.h"
+#include "sACN/I_sACN.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+
+namespace KeltoManager::Network {
+class I_NetworkAccess;
+}
+
+namespace KeltoManager::sACN {
+
+// Receives E1.31 data and universe discovery on port 5568, watches one universe group at a
+// time and owns the output streams. Parsing lives in E131Packet; this class keeps the state.
+class sACN final : public I_sACN {
+    Q_OBJECT
+public:
+    static constexpr int kMaxSources = 1024;
+    static constexpr uchar kUniverseCountdown = 10; // ticks; an entry lives one tick longer
+    static constexpr int kAgeingIntervalMs = 100;
+    static constexpr int kStreamSlots = 512;
+    static constexpr uchar kStreamPriority = 100;
+    static constexpr const char* kStreamSourceName = "Veranto KeltoManager 2";
+
+    // The process-wide controller on the system's network, made on first use.
+    static sACN& instance();
+
+    explicit sACN(Network::I_NetworkAccess& network, QObject* parent = nullptr);
+    ~sACN() override;
+    sACN(const sACN&) = delete;
+    sACN& operator=(const sACN&) = delete;
+
+    // The sources seen in universe discovery, in order of first appearance.
+    const QList<sACNActiveUnis*>& activeSources() const { return sources; }
+
+public Q_SLOTS:
+    void setReceiveUniverse(ushort universe) override;
+    I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data) override;
+    void removeStream(KeltoManager::sACN::I_sACNStream* stream) override;
+    void sendDataPacket(const KeltoManager::sACN::I_sACNStream& stream) override;
+    // One 100 ms tick: counts every universe entry down and frees those already at 0.
+    void ageUniverses();
+    void sacn_receive_packet(const QNetworkDatagram& datagram);
+
+private:
+    void takeDiscovery(const E131::DiscoveryPacket& discovery);
+    // The source with that CID, added when new; null once the cap is reached.
+    sACNActiveUnis* sourceFor(const QByteArray& cid);
+
+    Network::I_NetworkAccess& network;
+    QList<sACNActiveUnis*> sources;
+    QHostAddress receiveGroup;
+    QTimer ageingTimer;
+    QList<I_sACNStream*> streams;
+    bool sourceCapLogged = false;
+};
+
+} // namespace KeltoManager::sACN

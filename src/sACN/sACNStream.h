@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sACN/I_sACNStream.h"
+
+#include <QTimer>
+
+namespace KeltoManager::sACN {
+
+class I_sACN;
+
+// Each tick has the controller send one packet, reports it and advances the sequence.
+class sACNStream final : public I_sACNStream {
+    Q_OBJECT
+public:
+    sACNStream(I_sACN& controller, const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data,
+               QObject* parent = nullptr);
+
+    QHostAddress address() const override { return destination; }
+    ushort port() const override { return destinationPort; }
+    ushort universe() const override { return universeNumber; }
+    ushort interval() const override { return intervalMs; }
+    QByteArray& data() override { return slotValues; }
+    const QByteArray& data() const override { return slotValues; }
+    QUuid CID() const override { return cid; }
+    uchar sequence() const override { return nextSequence; }
+
+public Q_SLOTS:
+    void setAddress(const QHostAddress& address) override { destination = address; }
+    void setPort(ushort port) override { destinationPort = port; }
+    void setUniverse(ushort universe) override { universeNumber = universe; }
+    void setInterval(ushort interval) override { intervalMs = interval; }
+    void stop() override { timer.stop(); }
+    void start() override { timer.start(intervalMs); }
+    void setData(const QByteArray& data) override { slotValues = data; }
+    void timerSlot();
+
+private:
+    I_sACN& controller;
+    QHostAddress destination;
+    ushort destinationPort = 0;
+    ushort universeNumber;
+    ushort intervalMs;
+    QByteArray slotValues;
+    QTimer timer;
+    const QUuid cid;
+    uchar nextSequence = 0;
+};
+
+} // namespace KeltoManager::sACN
