@@ -2,6 +2,7 @@
 
 #include "Application/ChangeLogMarker.h"
 #include "Logging/Logging.h"
+#include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
 
 #include <QCommandLineParser>
@@ -39,6 +40,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
     registerEmbeddedResources();
     KM_CORE_LOG(spdlog::level::info, "Initializing Application");
+
+    Network::InterfaceController::Init();
 
     Resource::ResourceManager::instance();
 

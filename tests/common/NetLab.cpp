@@ -1,7 +1,11 @@
 #include "common/NetLab.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QNetworkInterface>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -16,6 +20,34 @@ namespace KeltoTest {
 namespace {
 
 QString env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// Hardware addresses of links removed by removeLink, so restoreLink brings back the same adapter.
+QHash<int, QString>& removedLinks()
+{
+    static QHash<int, QString> macs;
+    return macs;
+}
+
+bool ip(const QStringList& arguments)
+{
+    QString output;
+    if (NetLab::run(QStringLiteral("ip"), arguments, &output) == 0)
+        return true;
+    qWarning("ip %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), qPrintable(output.trimmed()));
+    return false;
+}
+
+bool waitUntilRunning(const QString& device)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        if (QNetworkInterface::interfaceFromName(device).flags().testFlag(QNetworkInterface::IsRunning))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
 
 ino_t namespaceInode(const char* path)
 {
@@ -102,6 +134,59 @@ QStringList NetLab::igmpGroups(const QString& device)
     }
     return groups;
 }
+
+bool NetLab::setLinkUp(int link, bool up)
+{
+    if (!ip({ "link", "set", appDevice(link), up ? "up" : "down" }))
+        return false;
+    return !up || waitUntilRunning(appDevice(link));
+}
+
+bool NetLab::addAppAddress(int link, const QString& addressWithPrefix)
+{
+    return ip({ "addr", "add", addressWithPrefix, "brd", "+", "dev", appDevice(link) });
+}
+
+bool NetLab::removeAppAddress(int link, const QString& addressWithPrefix)
+{
+    return ip({ "addr", "del", addressWithPrefix, "dev", appDevice(link) });
+}
+
+bool NetLab::removeLink(int link)
+{
+    const QString mac = QNetworkInterface::interfaceFromName(appDevice(link)).hardwareAddress();
+    if (!ip({ "link", "del", appDevice(link) }))
+        return false;
+    removedLinks().insert(link, mac);
+    return true;
+}
+
+bool NetLab::restoreLink(int link)
+{
+    if (!removedLinks().contains(link))
+        return false;
+    const QString app = appDevice(link);
+    const QString peer = peerDevice(link);
+    const QString peerNs = peerNamespace();
+    bool ok = ip({ "link", "add", app, "address", removedLinks().take(link), "type", "veth", "peer", "name", peer, "netns", peerNs })
+        && ip({ "addr", "add", appAddress(link).toString() + "/24", "brd", "+", "dev", app })
+        && ip({ "-n", peerNs, "addr", "add", peerAddress(link).toString() + "/24", "brd", "+", "dev", peer });
+    const QString sameSubnet = QStringLiteral("198.18.%1.").arg(link);
+    for (const QHostAddress& extra : peerAddresses()) {
+        if (ok && extra != peerAddress(link) && extra.toString().startsWith(sameSubnet))
+            ok = ip({ "-n", peerNs, "addr", "add", extra.toString() + "/24", "brd", "+", "dev", peer });
+    }
+    ok = ok && ip({ "link", "set", app, "up" }) && ip({ "-n", peerNs, "link", "set", peer, "up" });
+    if (ok && link == 0) {
+        // The lab's routes leave over link 0 and went with it.
+        ok = ip({ "route", "add", "default", "dev", app }) && ip({ "route", "add", "224.0.0.0/4", "dev", app })
+            && ip({ "-n", peerNs, "route", "add", "default", "dev", peer })
+            && ip({ "-n", peerNs, "route", "add", "224.0.0.0/4", "dev", peer });
+    }
+    return ok && waitUntilRunning(app);
+}
+
+int NetLab::appInterfaceIndex(int link) { return QNetworkInterface::interfaceIndexFromName(appDevice(link)); }
 
 NetLab::PeerScope::PeerScope()
 {

@@ -31,6 +31,19 @@ public:
     // The IPv4 groups joined on an app-side device, read from /proc/net/igmp.
     static QStringList igmpGroups(const QString& device);
 
+    // Changes to the app side of a link as a technician makes them: a cable pulled and
+    // plugged back, an address changed, an adapter unplugged and plugged in again. Each returns
+    // true when it worked; those that bring a link up wait until it reports running.
+    static bool setLinkUp(int link, bool up);
+    static bool addAppAddress(int link, const QString& addressWithPrefix); // e.g. "198.18.0.50/24"
+    static bool removeAppAddress(int link, const QString& addressWithPrefix);
+    // Deletes the link, both ends, as an unplugged USB adapter vanishes.
+    static bool removeLink(int link);
+    // Makes a removed link again with its former hardware address, addresses and routes. The
+    // interface indices are new: make peer sockets after this.
+    static bool restoreLink(int link);
+    static int appInterfaceIndex(int link);
+
     // Runs fn with the calling thread in the peer namespace; sockets bound inside stay there.
     template <class Fn>
     static auto inPeer(Fn&& fn)

@@ -1,0 +1,212 @@
+#include "Network/InterfaceController.h"
+
+#include "Logging/Logging.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+namespace KeltoManager::Network {
+namespace {
+
+constexpr const char* kChannel = "NETWORK";
+
+struct ListState {
+    InterfaceController::Entries entries;
+    InterfaceController::InterfaceSource source;
+    QPointer<QTimer> timer;
+    // Lookups rebuilt whenever the list changes, so the per-datagram questions are cheap.
+    QSet<quint32> ipv4Addresses;
+    QSet<QHostAddress> otherAddresses;
+    QHash<int, int> positionByIndex;
+};
+
+ListState& state()
+{
+    static ListState listState;
+    return listState;
+}
+
+QList<InterfaceRecord> systemInterfaces()
+{
+    QList<InterfaceRecord> records;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : all)
+        records.append(InterfaceRecord::fromSystem(iface));
+    return records;
+}
+
+void rebuildLookups()
+{
+    ListState& s = state();
+    s.ipv4Addresses.clear();
+    s.otherAddresses.clear();
+    s.positionByIndex.clear();
+    for (int position = 0; position < int(s.entries.size()); ++position) {
+        const InterfaceRecord& record = s.entries[size_t(position)].interface;
+        if (!s.positionByIndex.contains(record.index))
+            s.positionByIndex.insert(record.index, position);
+        for (const QNetworkAddressEntry& entry : record.addressEntries) {
+            bool isIPv4 = false;
+            const quint32 ipv4 = entry.ip().toIPv4Address(&isIPv4);
+            if (isIPv4)
+                s.ipv4Addresses.insert(ipv4);
+            else
+                s.otherAddresses.insert(entry.ip());
+        }
+    }
+}
+
+const InterfaceRecord* findByIdentity(const QList<InterfaceRecord>& records, const QString& identity)
+{
+    for (const InterfaceRecord& record : records) {
+        if (record.identity() == identity)
+            return &record;
+    }
+    return nullptr;
+}
+
+// A listed interface keeps its flag and place, but its addresses and index follow the system.
+bool refreshListedRecords(const QList<InterfaceRecord>& current)
+{
+    bool changed = false;
+    for (InterfaceEntry& entry : state().entries) {
+        const InterfaceRecord* now = findByIdentity(current, entry.interface.identity());
+        if (now && *now != entry.interface) {
+            entry.interface = *now;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+void InterfaceController::Init()
+{
+    KM_INFO(kChannel, "Initializing Network Interfaces!");
+    ListState& s = state();
+    s.entries.clear();
+    const QList<InterfaceRecord> usable = GetAllInterfaces();
+    for (const InterfaceRecord& record : usable) {
+        s.entries.push_back(InterfaceEntry{ record, record.type != QNetworkInterface::Wifi });
+        KM_INFO(kChannel, "Adding interface: {0}", record.humanReadableName);
+    }
+    rebuildLookups();
+
+    if (!s.timer) {
+        s.timer = new QTimer(QCoreApplication::instance());
+        QObject::connect(s.timer, &QTimer::timeout, s.timer, &InterfaceController::UpdateInterfaces);
+    }
+    s.timer->start(kRefreshIntervalMs);
+}
+
+void InterfaceController::UpdateInterfaces()
+{
+    KM_INFO(kChannel, "Refreshing network interfaces");
+    const QList<InterfaceRecord> current = GetAllInterfaces();
+    bool changed = refreshListedRecords(current);
+    if (current.size() != int(state().entries.size())) {
+        changed |= AddNewInterfaces(current);
+        changed |= RemoveLostInterfaces(current);
+    }
+    if (changed) {
+        rebuildLookups();
+        Q_EMIT Notifier().InterfacesUpdated();
+    }
+}
+
+QList<InterfaceRecord> InterfaceController::GetAllInterfaces()
+{
+    const ListState& s = state();
+    const QList<InterfaceRecord> all = s.source ? s.source() : systemInterfaces();
+    QList<InterfaceRecord> usable;
+    for (const InterfaceRecord& record : all) {
+        const bool ethernetOrWifi = record.type == QNetworkInterface::Ethernet || record.type == QNetworkInterface::Wifi;
+        const QNetworkInterface::InterfaceFlags live = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
+        KM_INFO(kChannel, "Detected interface: {0}, {1}, {2}", record.humanReadableName, ethernetOrWifi, (record.flags & live) == live);
+        if (record.isUsable())
+            usable.append(record);
+    }
+    return usable;
+}
+
+bool InterfaceController::AddNewInterfaces(const QList<InterfaceRecord>& current)
+{
+    bool added = false;
+    for (const InterfaceRecord& record : current) {
+        if (ContainsInterface(record))
+            continue;
+        state().entries.push_back(InterfaceEntry{ record, true });
+        KM_WARN(kChannel, "Adding interface {0}", record.humanReadableName);
+        added = true;
+    }
+    if (added)
+        rebuildLookups();
+    return added;
+}
+
+bool InterfaceController::RemoveLostInterfaces(const QList<InterfaceRecord>& current)
+{
+    Entries& entries = state().entries;
+    bool removed = false;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (findByIdentity(current, it->interface.identity())) {
+            ++it;
+            continue;
+        }
+        KM_WARN(kChannel, "Removing interface {0}", it->interface.humanReadableName);
+        it = entries.erase(it);
+        removed = true;
+    }
+    if (removed)
+        rebuildLookups();
+    return removed;
+}
+
+bool InterfaceController::IsLocalAddress(const QHostAddress& address)
+{
+    const ListState& s = state();
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? s.ipv4Addresses.contains(ipv4) : s.otherAddresses.contains(address);
+}
+
+bool InterfaceController::ContainsInterface(const InterfaceRecord& iface)
+{
+    const QString identity = iface.identity();
+    for (const InterfaceEntry& entry : state().entries) {
+        if (entry.interface.identity() == identity)
+            return true;
+    }
+    return false;
+}
+
+InterfaceEntry* InterfaceController::FindByIndex(int interfaceIndex)
+{
+    ListState& s = state();
+    const auto it = s.positionByIndex.constFind(interfaceIndex);
+    return it == s.positionByIndex.constEnd() ? nullptr : &s.entries[size_t(*it)];
+}
+
+QString InterfaceController::InterfaceName(int interfaceIndex)
+{
+    const InterfaceEntry* entry = FindByIndex(interfaceIndex);
+    return entry ? entry->interface.humanReadableName : QString();
+}
+
+InterfaceController::Entries::iterator InterfaceController::InterfacesBegin() { return state().entries.begin(); }
+
+InterfaceController::Entries::iterator InterfaceController::InterfacesEnd() { return state().entries.end(); }
+
+InterfaceNotifier& InterfaceController::Notifier()
+{
+    static InterfaceNotifier notifier;
+    return notifier;
+}
+
+void InterfaceController::SetInterfaceSource(InterfaceSource source) { state().source = std::move(source); }
+
+} // namespace KeltoManager::Network

@@ -1,0 +1,63 @@
+#include "Network/InterfaceRecord.h"
+
+namespace KeltoManager::Network {
+
+InterfaceRecord InterfaceRecord::fromSystem(const QNetworkInterface& iface)
+{
+    InterfaceRecord record;
+    record.name = iface.name();
+    record.humanReadableName = iface.humanReadableName();
+    record.hardwareAddress = iface.hardwareAddress();
+    record.type = iface.type();
+    record.flags = iface.flags();
+    record.index = iface.index();
+    record.addressEntries = iface.addressEntries();
+    return record;
+}
+
+bool InterfaceRecord::isUsable() const
+{
+    switch (type) {
+    case QNetworkInterface::Ethernet:
+    case QNetworkInterface::Wifi:
+    case QNetworkInterface::Virtual:
+    case QNetworkInterface::Unknown:
+        break;
+    default:
+        return false;
+    }
+    const QNetworkInterface::InterfaceFlags needed = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
+    if ((flags & needed) != needed)
+        return false;
+    for (const QNetworkAddressEntry& entry : addressEntries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+            return true;
+    }
+    return false;
+}
+
+QString InterfaceRecord::identity() const
+{
+    return hardwareAddress.isEmpty() ? QStringLiteral("name:") + name : hardwareAddress;
+}
+
+QHostAddress InterfaceRecord::sourceAddressFor(const QHostAddress& destination) const
+{
+    QHostAddress lastIPv4;
+    for (const QNetworkAddressEntry& entry : addressEntries) {
+        if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        if (destination.isInSubnet(entry.ip(), entry.prefixLength()))
+            return entry.ip();
+        lastIPv4 = entry.ip();
+    }
+    return lastIPv4;
+}
+
+bool InterfaceRecord::operator==(const InterfaceRecord& other) const
+{
+    return name == other.name && humanReadableName == other.humanReadableName && hardwareAddress == other.hardwareAddress
+        && type == other.type && flags == other.flags && index == other.index && addressEntries == other.addressEntries;
+}
+
+} // namespace KeltoManager::Network

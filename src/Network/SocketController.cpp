@@ -1,0 +1,232 @@
+#include "Network/SocketController.h"
+
+#include "Logging/Logging.h"
+#include "Network/DatagramReadLoop.h"
+#include "Network/InterfaceController.h"
+#include "Network/WarningLimiter.h"
+#include "UI/MessageBoxes/MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+#include <QSet>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <functional>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+namespace KeltoManager::Network {
+namespace {
+
+constexpr const char* kChannel = "NETWORK";
+
+struct Membership {
+    QHostAddress group;
+    quint16 port = 0;
+    QSet<int> joinedOn; // interface indices of listed interfaces already joined
+};
+
+struct SocketState {
+    SocketController::Entries entries;
+    std::vector<Membership> memberships;
+    QSet<QUdpSocket*> resumeQueued;
+    WarningLimiter warnings;
+    QElapsedTimer clock;
+    bool hooked = false;
+};
+
+SocketState& state()
+{
+    static SocketState socketState;
+    return socketState;
+}
+
+qint64 nowMs()
+{
+    QElapsedTimer& clock = state().clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// Without this Linux hands a socket every group any socket of the host joined.
+void receiveOnlyOwnGroups(QUdpSocket* socket)
+{
+#if defined(Q_OS_LINUX) && defined(IP_MULTICAST_ALL)
+    const int off = 0;
+    if (::setsockopt(int(socket->socketDescriptor()), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof(off)) != 0)
+        KM_WARN(kChannel, "Couldn't limit multicast to joined groups on port {0}", socket->localPort());
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
+void forEachBoundSocket(quint16 port, const std::function<void(QUdpSocket*)>& fn)
+{
+    for (const SocketEntry& entry : state().entries) {
+        if (entry.port == port && entry.bound)
+            fn(entry.socket);
+    }
+}
+
+void joinOn(const Membership& membership, int interfaceIndex)
+{
+    // A live lookup: Qt joins by the interface's current IPv4 address. An interface that is
+    // gone must not turn into a join on the default interface.
+    const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(interfaceIndex);
+    if (!iface.isValid())
+        return;
+    forEachBoundSocket(membership.port, [&](QUdpSocket* socket) { socket->joinMulticastGroup(membership.group, iface); });
+}
+
+// Interfaces listed after a group was joined get the group too.
+void joinOnNewInterfaces()
+{
+    QSet<int> listed;
+    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
+        listed.insert(it->interface.index);
+    for (Membership& membership : state().memberships) {
+        membership.joinedOn &= listed;
+        for (int index : qAsConst(listed)) {
+            if (membership.joinedOn.contains(index))
+                continue;
+            joinOn(membership, index);
+            membership.joinedOn.insert(index);
+        }
+    }
+}
+
+void deleteSockets()
+{
+    SocketState& s = state();
+    for (const SocketEntry& entry : s.entries)
+        delete entry.socket;
+    s.entries.clear();
+    s.memberships.clear();
+    s.resumeQueued.clear();
+    s.hooked = false;
+}
+
+void hookOnce()
+{
+    SocketState& s = state();
+    if (s.hooked)
+        return;
+    s.hooked = true;
+    QObject::connect(&InterfaceController::Notifier(), &InterfaceNotifier::InterfacesUpdated, &SocketController::Notifier(),
+                     &joinOnNewInterfaces);
+    // Sockets live until the application object goes, while its event dispatcher still exists.
+    qAddPostRoutine(deleteSockets);
+}
+
+} // namespace
+
+PacketNotifier* SocketController::CreateSocket(quint16 port)
+{
+    SocketState& s = state();
+    for (const SocketEntry& entry : s.entries) {
+        if (entry.port == port)
+            return &Notifier();
+    }
+    hookOnce();
+
+    auto* socket = new QUdpSocket();
+    const bool bound = socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (bound) {
+        receiveOnlyOwnGroups(socket);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+        QObject::connect(socket, &QUdpSocket::readyRead, &Notifier(), [socket] { ReceiveDatagram(socket); });
+        KM_INFO(kChannel, "Creating Socket on Port: {0}", port);
+    } else {
+        KM_ERROR(kChannel, "Couldn't bind socket {0}", port);
+        UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
+    }
+    s.entries.push_back(SocketEntry{ socket, bound, port });
+    return &Notifier();
+}
+
+void SocketController::SendDatagram(QNetworkDatagram& datagram)
+{
+    const quint16 port = quint16(datagram.destinationPort());
+    const QHostAddress destination = datagram.destinationAddress();
+    for (const SocketEntry& socketEntry : state().entries) {
+        if (socketEntry.port != port)
+            continue;
+        for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
+            if (!it->enabled)
+                continue;
+            datagram.setInterfaceIndex(uint(it->interface.index));
+            datagram.setSender(it->interface.sourceAddressFor(destination), port);
+            if (socketEntry.socket->writeDatagram(datagram) < 0
+                && state().warnings.allow(it->interface.name, port, nowMs()))
+                KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, it->interface.humanReadableName,
+                        socketEntry.socket->errorString());
+        }
+    }
+}
+
+void SocketController::JoinMulticastGroup(const QHostAddress& group, quint16 port)
+{
+    std::vector<Membership>& memberships = state().memberships;
+    auto it = std::find_if(memberships.begin(), memberships.end(),
+                           [&](const Membership& m) { return m.port == port && m.group == group; });
+    if (it == memberships.end())
+        it = memberships.insert(memberships.end(), Membership{ group, port, {} });
+    it->joinedOn.clear();
+    for (auto entry = InterfaceController::InterfacesBegin(); entry != InterfaceController::InterfacesEnd(); ++entry) {
+        joinOn(*it, entry->interface.index);
+        it->joinedOn.insert(entry->interface.index);
+    }
+}
+
+void SocketController::LeaveMulticastGroup(const QHostAddress& group, quint16 port)
+{
+    std::vector<Membership>& memberships = state().memberships;
+    memberships.erase(std::remove_if(memberships.begin(), memberships.end(),
+                                     [&](const Membership& m) { return m.port == port && m.group == group; }),
+                      memberships.end());
+    for (auto entry = InterfaceController::InterfacesBegin(); entry != InterfaceController::InterfacesEnd(); ++entry) {
+        const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(entry->interface.index);
+        if (!iface.isValid())
+            continue;
+        forEachBoundSocket(port, [&](QUdpSocket* socket) { socket->leaveMulticastGroup(group, iface); });
+    }
+}
+
+void SocketController::ReceiveDatagram(QUdpSocket* socket)
+{
+    const ReadStop stop = readPendingDatagrams(*socket, kDatagramsPerRead, [](const QNetworkDatagram& datagram) {
+        const InterfaceEntry* entry = InterfaceController::FindByIndex(int(datagram.interfaceIndex()));
+        if (entry && entry->enabled)
+            Q_EMIT Notifier().ReceivedPacket(datagram);
+    });
+    SocketState& s = state();
+    if (stop == ReadStop::ReadFailed && s.warnings.allow(QStringLiteral("receive"), socket->localPort(), nowMs()))
+        KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), socket->errorString());
+    if (stop == ReadStop::LimitReached && !s.resumeQueued.contains(socket)) {
+        // A zero timer runs after the events already queued, so the GUI stays responsive in a flood.
+        s.resumeQueued.insert(socket);
+        QTimer::singleShot(0, socket, [socket] {
+            state().resumeQueued.remove(socket);
+            ReceiveDatagram(socket);
+        });
+    }
+}
+
+SocketController::Entries::const_iterator SocketController::SocketsBegin() { return state().entries.cbegin(); }
+
+SocketController::Entries::const_iterator SocketController::SocketsEnd() { return state().entries.cend(); }
+
+PacketNotifier& SocketController::Notifier()
+{
+    static PacketNotifier notifier;
+    return notifier;
+}
+
+} // namespace KeltoManager::Network

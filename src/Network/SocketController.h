@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Network/PacketNotifier.h"
+#include "Network/SocketEntry.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+
+#include <vector>
+
+class QUdpSocket;
+
+namespace KeltoManager::Network {
+
+// The one UDP layer under every protocol: one socket per port, every datagram accepted on an
+// enabled interface handed to all controllers through one notifier, sends once per enabled
+// interface. GUI thread only.
+class SocketController {
+public:
+    using Entries = std::vector<SocketEntry>;
+
+    // Big enough for a burst of replies from hundreds of nodes.
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+    // Datagrams handled per readyRead before the GUI gets its turn again.
+    static constexpr int kDatagramsPerRead = 1000;
+
+    // Makes sure a socket exists for the port (shared, address reusable); a second caller shares it.
+    static PacketNotifier* CreateSocket(quint16 port);
+    // Writes the datagram once per enabled interface, from the socket of its destination port,
+    // with the interface's source address for that destination. The datagram's interface index
+    // and sender are left at the last send's values.
+    static void SendDatagram(QNetworkDatagram& datagram);
+    // Joins on every listed interface, enabled or not, and on every interface listed later.
+    static void JoinMulticastGroup(const QHostAddress& group, quint16 port);
+    static void LeaveMulticastGroup(const QHostAddress& group, quint16 port);
+    // The socket's readyRead handler.
+    static void ReceiveDatagram(QUdpSocket* socket);
+
+    static Entries::const_iterator SocketsBegin();
+    static Entries::const_iterator SocketsEnd();
+
+    static PacketNotifier& Notifier();
+};
+
+} // namespace KeltoManager::Network
