@@ -79,6 +79,7 @@ void sACN::ageUniverses()
                 --(*it)->countdown;
                 ++it;
             } else {
+                source->byUniverse.remove((*it)->universe);
                 delete *it;
                 it = entries.erase(it);
             }
@@ -110,15 +111,14 @@ void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
         return;
     KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
     for (const quint16 universe : discovery.universes) {
-        const auto known = std::find_if(source->universes.cbegin(), source->universes.cend(),
-                                        [universe](const Universes* entry) { return entry->universe == universe; });
-        if (known != source->universes.cend()) {
-            (*known)->countdown = kUniverseCountdown;
+        if (Universes* known = source->byUniverse.value(universe)) {
+            known->countdown = kUniverseCountdown;
             continue;
         }
         auto* entry = new Universes{ universe, 0, kUniverseCountdown };
         emit sACNActiveUni(sources, entry);
         source->universes.append(entry);
+        source->byUniverse.insert(universe, entry);
     }
 }
 

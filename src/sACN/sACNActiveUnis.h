@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
 
@@ -23,7 +24,10 @@ struct sACNActiveUnis {
     ~sACNActiveUnis() { qDeleteAll(universes); }
 
     QByteArray CID; // the source's 16-byte component identifier
-    QList<Universes*> universes;
+    QList<Universes*> universes; // one entry per universe, in order of announcement
+    // The same entries by universe number, kept in step by the controller, so that a large
+    // source re-announcing its universes does not cost a scan of the list per universe.
+    QHash<ushort, Universes*> byUniverse;
 };
 
 } // namespace KeltoManager::sACN

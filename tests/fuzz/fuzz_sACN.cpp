@@ -1,0 +1,53 @@
+#include "Logging/Logging.h"
+#include "common/FakeNetworkAccess.h"
+#include "sACN/sACN.h"
+
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+// sacn_receive_packet on any bytes. The first byte picks the destination (the discovery
+// group, a universe group or a unicast address) and whether a 100 ms tick follows, so data,
+// discovery and ageing all run; the rest is the datagram.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_sACN";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication app(argc, argv);
+    static KeltoTest::FakeNetworkAccess network;
+    static KeltoManager::sACN::sACN* controller = [] {
+        KeltoManager::Logging::initLogging(false);
+        KeltoManager::Logging::getLogger("sACN")->set_level(spdlog::level::off);
+        KeltoManager::Logging::coreLogger()->set_level(spdlog::level::off);
+        auto* made = new KeltoManager::sACN::sACN(network);
+        QObject::connect(made, &KeltoManager::sACN::sACN::sACNDmxData,
+                         [](const QByteArray& dmx, ushort, const QByteArray& cid, const QByteArray& sourceName, uchar, uchar,
+                            const QHostAddress&) {
+                             if (dmx.isEmpty() || dmx.size() > 513 || cid.size() != 16 || sourceName.size() != 64)
+                                 __builtin_trap();
+                         });
+        return made;
+    }();
+    if (size == 0)
+        return 0;
+
+    static const QHostAddress destinations[] = { QHostAddress(QStringLiteral("239.255.250.214")),
+                                                 QHostAddress(QStringLiteral("239.255.0.1")),
+                                                 QHostAddress(QStringLiteral("198.18.0.1")) };
+    QNetworkDatagram datagram(QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)));
+    datagram.setSender(QHostAddress(QStringLiteral("198.18.0.2")), 49152);
+    datagram.setDestination(destinations[data[0] % 3], 5568);
+    controller->sacn_receive_packet(datagram);
+    if (data[0] & 0x80)
+        controller->ageUniverses();
+
+    if (controller->activeSources().size() > KeltoManager::sACN::sACN::kMaxSources)
+        __builtin_trap();
+    for (const auto* source : controller->activeSources()) {
+        if (source->CID.size() != 16 || source->byUniverse.size() != source->universes.size())
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,271 @@
+#include "Logging/Logging.h"
+#include "common/FakeNetworkAccess.h"
+#include "common/LogCapture.h"
+#include "sACN/sACN.h"
+#include "sACN/sACNStream.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using KeltoManager::sACN::I_sACNStream;
+using KeltoManager::sACN::sACN;
+using KeltoManager::sACN::sACNStream;
+
+namespace {
+
+quint16 be16(const QByteArray& packet, int offset) { return quint16((quint8(packet[offset]) << 8) | quint8(packet[offset + 1])); }
+
+quint32 be32(const QByteArray& packet, int offset) { return (quint32(be16(packet, offset)) << 16) | be16(packet, offset + 2); }
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 13 + 5) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+class TestsACNStream : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<KeltoTest::FakeNetworkAccess> network;
+    std::unique_ptr<sACN> controller;
+
+    sACNStream* create(const QString& address, ushort universe, const QByteArray& data = pattern(512))
+    {
+        return qobject_cast<sACNStream*>(controller->createStream(QHostAddress(address), universe, 33, data));
+    }
+
+    QByteArray lastPacket() const { return network->sent.isEmpty() ? QByteArray() : network->sent.last().data(); }
+
+private Q_SLOTS:
+    void initTestCase() { KeltoManager::Logging::initLogging(false); }
+
+    void init()
+    {
+        network = std::make_unique<KeltoTest::FakeNetworkAccess>();
+        controller = std::make_unique<sACN>(*network);
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        network.reset();
+    }
+
+    void createdStopped()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.1.2"), 258);
+        QVERIFY(stream);
+        QCOMPARE(stream->address(), QHostAddress(QStringLiteral("239.255.1.2")));
+        QCOMPARE(stream->port(), ushort(0));
+        QCOMPARE(stream->universe(), ushort(258));
+        QCOMPARE(stream->interval(), ushort(33));
+        QCOMPARE(stream->data(), pattern(512));
+        QCOMPARE(stream->sequence(), uchar(0));
+        QCOMPARE(stream->CID().version(), QUuid::Random);
+        QTest::qWait(60);
+        QVERIFY(network->sent.isEmpty());
+    }
+
+    void goldenPacket()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.1.2"), 258);
+        stream->timerSlot();
+        QCOMPARE(network->sent.size(), 1);
+        const QNetworkDatagram& datagram = network->sent.first();
+        QCOMPARE(datagram.destinationAddress(), QHostAddress(QStringLiteral("239.255.1.2")));
+        QCOMPARE(datagram.destinationPort(), 5568);
+
+        const QByteArray p = datagram.data();
+        QCOMPARE(p.size(), 638);
+        QCOMPARE(be16(p, 0), quint16(0x0010)); // preamble size
+        QCOMPARE(be16(p, 2), quint16(0x0000)); // post-amble size
+        QCOMPARE(p.mid(4, 12), QByteArray("ASC-E1.17\0\0\0", 12));
+        QCOMPARE(p.mid(16, 2), QByteArray::fromHex("726e")); // root flags and length
+        QCOMPARE(be32(p, 18), quint32(4)); // root vector
+        QCOMPARE(p.mid(22, 16), stream->CID().toRfc4122());
+        QCOMPARE(p.mid(38, 2), QByteArray::fromHex("7258")); // framing flags and length
+        QCOMPARE(be32(p, 40), quint32(2)); // framing vector
+        QCOMPARE(p.mid(44, 64), QByteArray("Veranto KeltoManager 2").leftJustified(64, '\0'));
+        QCOMPARE(quint8(p[108]), quint8(100)); // priority
+        QCOMPARE(be16(p, 109), quint16(0)); // synchronization address
+        QCOMPARE(quint8(p[111]), quint8(0)); // sequence
+        QCOMPARE(quint8(p[112]), quint8(0)); // options
+        QCOMPARE(p.mid(113, 2), QByteArray::fromHex("0102")); // universe
+        QCOMPARE(p.mid(115, 2), QByteArray::fromHex("720b")); // DMP flags and length
+        QCOMPARE(quint8(p[117]), quint8(0x02)); // DMP vector
+        QCOMPARE(quint8(p[118]), quint8(0xA1)); // address and data type
+        QCOMPARE(be16(p, 119), quint16(0)); // first property address
+        QCOMPARE(be16(p, 121), quint16(1)); // address increment
+        QCOMPARE(p.mid(123, 2), QByteArray::fromHex("0201")); // property value count
+        QCOMPARE(quint8(p[125]), quint8(0)); // start code
+        QCOMPARE(p.mid(126), pattern(512));
+    }
+
+    void dataSizes_data()
+    {
+        QTest::addColumn<QByteArray>("created");
+        QTest::addColumn<QByteArray>("replacedBy");
+        QTest::addColumn<int>("packetSize");
+        QTest::addColumn<QByteArray>("sentSlots");
+
+        QTest::newRow("600 bytes are cut to 512") << pattern(600) << QByteArray() << 638 << pattern(512);
+        QTest::newRow("10 bytes are padded to 512")
+            << pattern(10) << QByteArray() << 638 << pattern(10) + QByteArray(502, '\0');
+        QTest::newRow("nothing given: 512 zeros") << QByteArray() << QByteArray() << 638 << QByteArray(512, '\0');
+        QTest::newRow("24 bytes set later") << pattern(512) << pattern(24) << 150 << pattern(24);
+        QTest::newRow("600 bytes set later are sent as 512") << pattern(512) << pattern(600) << 638 << pattern(512);
+    }
+
+    void dataSizes()
+    {
+        QFETCH(QByteArray, created);
+        QFETCH(QByteArray, replacedBy);
+        QFETCH(int, packetSize);
+        QFETCH(QByteArray, sentSlots);
+
+        sACNStream* stream = create(QStringLiteral("239.255.0.9"), 9, created);
+        QCOMPARE(stream->data().size(), 512);
+        if (!replacedBy.isNull())
+            stream->setData(replacedBy);
+        stream->timerSlot();
+        const QByteArray p = lastPacket();
+        const int n = sentSlots.size();
+        QCOMPARE(p.size(), packetSize);
+        QCOMPARE(be16(p, 16), quint16(0x7000 + n + 110));
+        QCOMPARE(be16(p, 38), quint16(0x7000 + n + 88));
+        QCOMPARE(be16(p, 115), quint16(0x7000 + n + 11));
+        QCOMPARE(be16(p, 123), quint16(n + 1));
+        QCOMPARE(p.mid(126), sentSlots);
+    }
+
+    void callersWriteIntoTheData()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.9"), 9, QByteArray());
+        stream->data()[0] = char(0xFF);
+        stream->data()[511] = char(0x80);
+        stream->timerSlot();
+        QCOMPARE(quint8(lastPacket()[126]), quint8(0xFF));
+        QCOMPARE(quint8(lastPacket()[637]), quint8(0x80));
+    }
+
+    void sequenceWrapsAndIsReportedBeforeItAdvances()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        QList<int> reported;
+        connect(stream, &I_sACNStream::send, this, [&reported, stream](const I_sACNStream& sent) {
+            QCOMPARE(&sent, static_cast<const I_sACNStream*>(stream));
+            reported.append(sent.sequence());
+        });
+        for (int i = 0; i < 258; ++i)
+            stream->timerSlot();
+        QCOMPARE(network->sent.size(), 258);
+        for (int i = 0; i < 258; ++i) {
+            QCOMPARE(int(quint8(network->sent[i].data()[111])), i % 256);
+            QCOMPARE(reported[i], i % 256);
+        }
+        QCOMPARE(stream->sequence(), uchar(2));
+    }
+
+    void universeComesFromTheAddress()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.1.2"), 258);
+        stream->setUniverse(9);
+        stream->timerSlot();
+        QCOMPARE(lastPacket().mid(113, 2), QByteArray::fromHex("0102"));
+        stream->setAddress(QHostAddress(QStringLiteral("239.255.0.7")));
+        stream->timerSlot();
+        QCOMPARE(lastPacket().mid(113, 2), QByteArray::fromHex("0007"));
+        QCOMPARE(network->sent.last().destinationAddress(), QHostAddress(QStringLiteral("239.255.0.7")));
+        stream->setPort(6454); // kept, not used
+        stream->timerSlot();
+        QCOMPARE(network->sent.last().destinationPort(), 5568);
+    }
+
+    void eachStreamKeepsItsOwnCid()
+    {
+        sACNStream* first = create(QStringLiteral("239.255.0.1"), 1);
+        sACNStream* second = create(QStringLiteral("239.255.0.1"), 1);
+        const QUuid cid = first->CID();
+        QVERIFY(!cid.isNull());
+        QVERIFY(cid != second->CID());
+        first->timerSlot();
+        second->timerSlot();
+        first->timerSlot();
+        QCOMPARE(network->sent[0].data().mid(22, 16), cid.toRfc4122());
+        QCOMPARE(network->sent[1].data().mid(22, 16), second->CID().toRfc4122());
+        QCOMPARE(network->sent[2].data().mid(22, 16), cid.toRfc4122());
+    }
+
+    void reservedUniversesMakeNoStream_data()
+    {
+        QTest::addColumn<int>("universe");
+        QTest::newRow("0") << 0;
+        QTest::newRow("64000") << 64000;
+        QTest::newRow("64214") << 64214;
+    }
+
+    void reservedUniversesMakeNoStream()
+    {
+        QFETCH(int, universe);
+        KeltoTest::LogCapture log("sACN");
+        QVERIFY(!controller->createStream(QHostAddress(QStringLiteral("239.255.0.1")), ushort(universe), 33, pattern(512)));
+        QCOMPARE(controller->findChildren<I_sACNStream*>().size(), 0);
+        QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("No stream made for universe %1").arg(universe)).size(), 1);
+    }
+
+    void runsAtItsInterval()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        stream->setInterval(5);
+        QCOMPARE(network->sent.size(), 0);
+        stream->start();
+        QTRY_VERIFY(network->sent.size() >= 3);
+        stream->stop();
+        const int sent = network->sent.size();
+        QTest::qWait(30);
+        QCOMPARE(network->sent.size(), sent);
+        QCOMPARE(int(stream->sequence()), sent);
+    }
+
+    void removeStreamFromItsOwnSignal()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        QPointer<sACNStream> watch(stream);
+        connect(stream, &I_sACNStream::send, controller.get(),
+                [this](const I_sACNStream& sent) { controller->removeStream(const_cast<I_sACNStream*>(&sent)); });
+        stream->setInterval(1);
+        stream->start();
+        QTRY_VERIFY(watch.isNull());
+        QCOMPARE(network->sent.size(), 1); // stopped at removal: no second packet
+        QCOMPARE(controller->findChildren<I_sACNStream*>().size(), 0);
+    }
+
+    void removeStreamLeavesOthersAlone()
+    {
+        KeltoTest::FakeNetworkAccess otherNetwork;
+        sACN otherController(otherNetwork);
+        QPointer<I_sACNStream> foreign = otherController.createStream(QHostAddress(QStringLiteral("239.255.0.2")), 2, 33, {});
+        QPointer<I_sACNStream> own = create(QStringLiteral("239.255.0.1"), 1);
+
+        controller->removeStream(foreign);
+        controller->removeStream(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!foreign.isNull());
+        QVERIFY(!own.isNull());
+
+        controller->removeStream(own);
+        controller->removeStream(own); // a second removal of the same stream is ignored
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(own.isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestsACNStream)
+#include "tst_sACNStream.moc"
