@@ -11,6 +11,12 @@ namespace KeltoManager::sACN {
 
 static constexpr const char* kChannel = "sACN";
 
+sACN& sACN::instance()
+{
+    static sACN controller(Network::systemNetwork());
+    return controller;
+}
+
 sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network)
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
