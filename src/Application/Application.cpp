@@ -2,6 +2,7 @@
 
 #include "Application/ChangeLogMarker.h"
 #include "Logging/Logging.h"
+#include "Lua/Lua.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
 
@@ -43,7 +44,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
     Network::InterfaceController::Init();
 
-    Resource::ResourceManager::instance();
+    Resource::ResourceManager& resources = Resource::ResourceManager::instance();
+    Lua::Lua::instance(&resources);
 
     QSurfaceFormat format;
     format.setSamples(8);

@@ -11,17 +11,36 @@ MessageBoxes::Handler& criticalHandler()
     return handler;
 }
 
+MessageBoxes::Handler& informationHandler()
+{
+    static MessageBoxes::Handler handler;
+    return handler;
+}
+
+void show(const MessageBoxes::Handler& handler, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    if (handler) {
+        handler(title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
 } // namespace
 
 void MessageBoxes::critical(const QString& title, const QString& text)
 {
-    if (criticalHandler()) {
-        criticalHandler()(title, text);
-        return;
-    }
-    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    show(criticalHandler(), QMessageBox::Critical, title, text);
 }
 
 void MessageBoxes::setCriticalHandler(Handler handler) { criticalHandler() = std::move(handler); }
+
+void MessageBoxes::information(const QString& title, const QString& text)
+{
+    show(informationHandler(), QMessageBox::Information, title, text);
+}
+
+void MessageBoxes::setInformationHandler(Handler handler) { informationHandler() = std::move(handler); }
 
 } // namespace KeltoManager::UI

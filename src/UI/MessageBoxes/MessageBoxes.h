@@ -15,6 +15,9 @@ public:
     static void critical(const QString& title, const QString& text);
     // An empty handler restores the real box.
     static void setCriticalHandler(Handler handler);
+    // A modal information box without parent and with an OK button.
+    static void information(const QString& title, const QString& text);
+    static void setInformationHandler(Handler handler);
 };
 
 } // namespace KeltoManager::UI

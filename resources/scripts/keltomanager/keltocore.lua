@@ -1,0 +1,2 @@
+-- Placeholder: replaced by the full core library, which defines the shared helpers and
+-- includes the rest of keltomanager/.

@@ -1,0 +1,281 @@
+#include "Lua/Lua.h"
+
+#include "Logging/Logging.h"
+#include "Lua/HostFunctions.h"
+#include "Lua/LuaScript/LuaScript.h"
+#include "Lua/LuaScript/LuaStack.h"
+#include "Resource/I_ResourceManager.h"
+#include "UI/MessageBoxes/MessageBoxes.h"
+
+#include <QTimer>
+
+#include <lua.hpp>
+
+namespace KeltoManager::Lua {
+namespace {
+
+const char* const kChannel = "LUA";
+const char* const kRegexScript = "regex.lua";
+const char* const kModuleGuardPrefix = "__MODULE_LOADED_";
+constexpr int kTickIntervalMs = 66;
+
+void setGlobalText(lua_State* state, const char* name, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    lua_pushlstring(state, utf8.constData(), static_cast<size_t>(utf8.size()));
+    lua_setglobal(state, name);
+}
+
+// No script uses `require`; with empty search paths it cannot load files or native modules
+// from the working folder.
+void clearSearchPaths(lua_State* state)
+{
+    lua_getglobal(state, "package");
+    lua_pushliteral(state, "");
+    lua_setfield(state, -2, "path");
+    lua_pushliteral(state, "");
+    lua_setfield(state, -2, "cpath");
+    lua_pop(state, 1);
+}
+
+// Modules are read from ":/scripts/" only: no parent segments, no absolute paths, no
+// backslashes.
+bool isModuleNameAllowed(const QString& module)
+{
+    return !module.startsWith(QLatin1Char('/')) && !module.contains(QLatin1Char('\\'))
+           && !module.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+QString globalText(lua_State* state, const char* name)
+{
+    LuaStack::pushGlobal(state, name);
+    const QString text = LuaStack::textAt(state, -1);
+    lua_pop(state, 1);
+    return text;
+}
+
+} // namespace
+
+Lua& Lua::instance(Resource::I_ResourceManager* resources)
+{
+    static Lua host(resources);
+    return host;
+}
+
+Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter)
+    : resources(resources), tickTimer(new QTimer(this)), reporter(reporter)
+{
+    KM_CORE_LOG(spdlog::level::info, "Initializing Lua");
+    tickTimer->setInterval(kTickIntervalMs);
+    connect(tickTimer, &QTimer::timeout, this, [this] { broadcastEvent(QStringLiteral("TIMER_60")); });
+    tickTimer->start();
+}
+
+Lua::~Lua()
+{
+    tickTimer->stop();
+    while (!scripts.isEmpty())
+        delete scripts.takeLast();
+}
+
+Lua* Lua::fromState(lua_State* state) { return *static_cast<Lua**>(lua_getextraspace(state)); }
+
+I_LuaScript* Lua::createScript(const QString& name)
+{
+    if (scriptNames.contains(name)) {
+        KM_ERROR(kChannel, "Script {0} already exists", name);
+        return nullptr;
+    }
+    lua_State* state = luaL_newstate();
+    if (!state) {
+        KM_CRITICAL(kChannel, "No memory for a Lua state for script {0}", name);
+        return nullptr;
+    }
+    *static_cast<Lua**>(lua_getextraspace(state)) = this;
+
+    auto* script = new LuaScript(state, resources, reporter, [this](LuaScript* gone) { removeScript(gone); });
+    script->setName(name + QStringLiteral(".lua"));
+
+    setGlobalText(state, "__scriptname", script->name());
+    setGlobalText(state, "__product", QStringLiteral("Veranto Kelto"));
+    luaL_openlibs(state);
+    // The core library brings its own print.
+    lua_pushnil(state);
+    lua_setglobal(state, "print");
+    clearSearchPaths(state);
+    HostFunctions::registerAll(state);
+
+    script->include(QStringLiteral("keltomanager/keltocore"));
+
+    scripts.append(script);
+    scriptNames.append(name);
+    return script;
+}
+
+void Lua::removeScript(LuaScript* script)
+{
+    if (!scripts.contains(script))
+        return;
+    QString bare = script->name();
+    if (bare.endsWith(QStringLiteral(".lua")))
+        bare.chop(4);
+    scriptNames.removeOne(bare);
+    scripts.removeOne(script);
+}
+
+const QList<I_LuaScript*>& Lua::getScripts() { return scripts; }
+
+I_LuaScript* Lua::getScriptByName(const QString& name)
+{
+    const QString wanted = name + QStringLiteral(".lua");
+    for (I_LuaScript* script : qAsConst(scripts)) {
+        if (script->name() == wanted)
+            return script;
+    }
+    reportError(wanted, QStringLiteral("getScriptByName"),
+                QStringLiteral("KeltoLua::getScriptByName returning nullptr for script %1").arg(name),
+                "KeltoManager::Lua::Lua::getScriptByName");
+    return nullptr;
+}
+
+void Lua::setModularList(const QString& name, UI::UIModularList* list)
+{
+    modularLists.insert(name, list);
+    KM_DEBUG(kChannel, "Added ModularList to ML vector [{1}:(0x{0:x})]", reinterpret_cast<quintptr>(list), name);
+}
+
+UI::UIModularList* Lua::modularList(const QString& name) const { return modularLists.value(name); }
+
+void Lua::broadcastEvent(const QString& event)
+{
+    // By index: a handler may create scripts while the loop runs.
+    for (int i = 0; i < scripts.size(); ++i) {
+        I_LuaScript* script = scripts.at(i);
+        if (script->name() == QLatin1String(kRegexScript))
+            continue;
+        script->executeFunction(QStringLiteral("EventHandler"), [script, &event] { script->pushString(event); }, 0);
+    }
+}
+
+QStringList Lua::regexMatch(const QString& source, const QString& pattern)
+{
+    I_LuaScript* regex = getScriptByName(QStringLiteral("regex"));
+    if (!regex)
+        return {};
+    lua_State* state = regex->state();
+    const int top = lua_gettop(state);
+    auto push = [&](I_LuaScript* script) {
+        script->pushString(source);
+        script->pushString(pattern);
+    };
+    if (!regex->executeFunction(QStringLiteral("match"), push, 1))
+        return {};
+    QStringList captures;
+    if (lua_type(state, -1) == LUA_TTABLE) {
+        const lua_Unsigned count = lua_rawlen(state, -1);
+        for (lua_Unsigned i = 1; i <= count; ++i) {
+            lua_rawgeti(state, -1, static_cast<lua_Integer>(i));
+            captures.append(LuaStack::textAt(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    lua_settop(state, top);
+    return captures;
+}
+
+QString Lua::regexEnglishify(const QString& text)
+{
+    I_LuaScript* regex = getScriptByName(QStringLiteral("regex"));
+    if (!regex)
+        return QString();
+    lua_State* state = regex->state();
+    const int top = lua_gettop(state);
+    if (!regex->executeFunction(QStringLiteral("englishify"), [&](I_LuaScript* script) { script->pushString(text); }, 1))
+        return QString();
+    const QString result = LuaStack::textAt(state, -1);
+    lua_settop(state, top);
+    return result;
+}
+
+void Lua::reportError(const QString& script, const QString& function, const QString& text, const char* origin)
+{
+    ErrorReport report;
+    report.script = script;
+    report.function = function;
+    report.text = text;
+    report.channel = kChannel;
+    report.origin = spdlog::source_loc{ Logging::baseName(__FILE__), __LINE__, origin };
+    reporter.report(report);
+}
+
+int Lua::_include(lua_State* state)
+{
+    Lua* host = fromState(state);
+    const QString module = lua_gettop(state) > 0 ? LuaStack::textAt(state, -1) : QString();
+    const QString scriptName = globalText(state, "__scriptname");
+
+    if (!isModuleNameAllowed(module)) {
+        KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,
+                 scriptName);
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+
+    const QByteArray guard = (QLatin1String(kModuleGuardPrefix) + module).toUtf8();
+    LuaStack::pushGlobal(state, guard.constData());
+    const bool loadedBefore = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    if (loadedBefore) {
+        lua_pushboolean(state, 1);
+        return 1;
+    }
+
+    const QString path = host->resources->resolvePath(QStringLiteral(":/scripts/") + module + QStringLiteral(".lua"));
+    if (!host->resources->fileExists(path)) {
+        host->reportError(scriptName, module, QStringLiteral("Failed to load module %1 for script %2").arg(module, scriptName),
+                          "KeltoManager::Lua::Lua::_include");
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+
+    const QByteArray code = host->resources->loadString(path).toUtf8();
+    const int base = lua_gettop(state);
+    int status = luaL_loadstring(state, code.constData());
+    if (status == LUA_OK)
+        status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    // A module defines globals and returns nothing; one that returns a text or number is
+    // taken to report a failure with it.
+    QString message;
+    bool failed = status != LUA_OK;
+    if (lua_gettop(state) > base) {
+        message = LuaStack::textAt(state, -1);
+        if (!failed)
+            failed = !message.isEmpty() && message != module;
+    }
+    lua_settop(state, base);
+
+    if (failed) {
+        // Lua's parser gives up at 200 nested levels: a module that includes itself.
+        const QString text = message.contains(QStringLiteral("too many C levels"))
+                                 ? QStringLiteral("Lua error in %1 - include recursion\n%2").arg(scriptName, module)
+                                 : QStringLiteral("Lua error in %1 - \n%2").arg(scriptName, message);
+        host->reportError(scriptName, module, text, "KeltoManager::Lua::Lua::_include");
+    }
+
+    // Set after the run, failed or not, so a failing module is not tried again.
+    lua_pushboolean(state, 1);
+    lua_setglobal(state, guard.constData());
+    lua_pushboolean(state, 1);
+    return 1;
+}
+
+int Lua::_msgbox(lua_State* state)
+{
+    const QString title = LuaStack::textAt(state, 1);
+    const QString text = LuaStack::textAt(state, 2);
+    UI::MessageBoxes::information(title, text);
+    KM_CRITICAL(kChannel, "{0}", text);
+    return 0;
+}
+
+} // namespace KeltoManager::Lua

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <spdlog/common.h>
+
+namespace KeltoManager::Lua {
+
+// A Lua failure as the user and the log see it.
+struct ErrorReport {
+    enum class Display { BoxAndLog, LogOnly };
+
+    Display display = Display::BoxAndLog;
+    // The reporting script's name and what failed in it (a function, a file, a module).
+    QString script;
+    QString function;
+    // Shown and logged as it is.
+    QString text;
+    // The logger channel and the source location the log line names.
+    const char* channel = "";
+    spdlog::source_loc origin;
+};
+
+// Where Lua failures go; tests install a recorder.
+class I_ErrorReporter {
+public:
+    virtual void report(const ErrorReport& report) = 0;
+    virtual ~I_ErrorReporter() = default;
+};
+
+} // namespace KeltoManager::Lua

@@ -1,0 +1,110 @@
+#include "Logging/Logging.h"
+#include "Lua/LuaScript/ErrorReporter.h"
+#include "UI/MessageBoxes/MessageBoxes.h"
+#include "common/LogCapture.h"
+
+#include <QtTest>
+
+using KeltoManager::Lua::ErrorReport;
+using KeltoManager::Lua::ErrorReporter;
+using KeltoManager::UI::MessageBoxes;
+
+namespace {
+
+ErrorReport makeReport(const QString& function, const QString& text,
+                       ErrorReport::Display display = ErrorReport::Display::BoxAndLog)
+{
+    ErrorReport report;
+    report.display = display;
+    report.script = QStringLiteral("main_deviceList.lua");
+    report.function = function;
+    report.text = text;
+    report.channel = "RESOURCE";
+    return report;
+}
+
+} // namespace
+
+class TestErrorReporter : public QObject {
+    Q_OBJECT
+
+    // The boxes shown, as "box|title|text".
+    QStringList events;
+    std::function<void()> duringBox;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        KeltoManager::Logging::initLogging(false);
+        MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) {
+            events.append(QStringLiteral("box|%1|%2").arg(title, text));
+            if (duringBox)
+                duringBox();
+        });
+    }
+
+    void cleanupTestCase() { MessageBoxes::setCriticalHandler({}); }
+
+    void init()
+    {
+        events.clear();
+        duringBox = nullptr;
+    }
+
+    void boxFirstThenCriticalLog()
+    {
+        ErrorReporter reporter;
+        KeltoTest::LogCapture log("RESOURCE");
+        QStringList loggedWhileBoxOpen{ "not shown" };
+        duringBox = [&] { loggedWhileBoxOpen = log.lines(); };
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("boom")));
+        QCOMPARE(events, QStringList{ "box|KeltoManager V2|boom" });
+        QVERIFY(loggedWhileBoxOpen.isEmpty());
+        QCOMPARE(log.lines(), QStringList{ "critical: boom" });
+    }
+
+    void aFailureAlreadyShownIsOnlyLogged()
+    {
+        ErrorReporter reporter;
+        KeltoTest::LogCapture log("RESOURCE");
+        for (int i = 0; i < 3; ++i)
+            reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("tick failed")));
+        reporter.report(makeReport(QStringLiteral("init"), QStringLiteral("tick failed")));
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("other")));
+        QCOMPARE(events, (QStringList{ "box|KeltoManager V2|tick failed", "box|KeltoManager V2|tick failed",
+                                       "box|KeltoManager V2|other" }));
+        QCOMPARE(log.lines().size(), 5);
+    }
+
+    // The box's nested event loop delivers more failing events; none may open a box of its own.
+    void failuresWhileABoxIsOpenAreOnlyLogged()
+    {
+        ErrorReporter reporter;
+        KeltoTest::LogCapture log("RESOURCE");
+        duringBox = [&] {
+            duringBox = nullptr;
+            for (int i = 0; i < 50; ++i)
+                reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("nested %1").arg(i)));
+        };
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("first")));
+        QCOMPARE(events, QStringList{ "box|KeltoManager V2|first" });
+        QCOMPARE(log.lines().size(), 51);
+
+        // Not shown while the box was open, so it may still be shown now.
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("nested 3")));
+        QCOMPARE(events.last(), QStringLiteral("box|KeltoManager V2|nested 3"));
+    }
+
+    void logOnlyReportsNeverShowABox()
+    {
+        ErrorReporter reporter;
+        KeltoTest::LogCapture log("RESOURCE");
+        reporter.report(makeReport(QStringLiteral("x = = 1"), QStringLiteral("loadString failed"),
+                                   ErrorReport::Display::LogOnly));
+        QVERIFY(events.isEmpty());
+        QCOMPARE(log.lines(), QStringList{ "critical: loadString failed" });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestErrorReporter)
+#include "tst_ErrorReporter.moc"
