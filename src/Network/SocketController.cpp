@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSet>
-#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -35,7 +34,6 @@ struct Membership {
 struct SocketState {
     SocketController::Entries entries;
     std::vector<Membership> memberships;
-    QSet<QUdpSocket*> resumeQueued;
     WarningLimiter warnings;
     QElapsedTimer clock;
     bool hooked = false;
@@ -109,7 +107,6 @@ void deleteSockets()
         delete entry.socket;
     s.entries.clear();
     s.memberships.clear();
-    s.resumeQueued.clear();
     s.hooked = false;
 }
 
@@ -201,22 +198,15 @@ void SocketController::LeaveMulticastGroup(const QHostAddress& group, quint16 po
 
 void SocketController::ReceiveDatagram(QUdpSocket* socket)
 {
+    // In a flood the loop gives up after a batch; Qt signals readyRead again on the next pass of
+    // the event loop while datagrams are pending, so the GUI gets its turn in between.
     const ReadStop stop = readPendingDatagrams(*socket, kDatagramsPerRead, [](const QNetworkDatagram& datagram) {
         const InterfaceEntry* entry = InterfaceController::FindByIndex(int(datagram.interfaceIndex()));
         if (entry && entry->enabled)
             Q_EMIT Notifier().ReceivedPacket(datagram);
     });
-    SocketState& s = state();
-    if (stop == ReadStop::ReadFailed && s.warnings.allow(QStringLiteral("receive"), socket->localPort(), nowMs()))
+    if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort(), nowMs()))
         KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), socket->errorString());
-    if (stop == ReadStop::LimitReached && !s.resumeQueued.contains(socket)) {
-        // A zero timer runs after the events already queued, so the GUI stays responsive in a flood.
-        s.resumeQueued.insert(socket);
-        QTimer::singleShot(0, socket, [socket] {
-            state().resumeQueued.remove(socket);
-            ReceiveDatagram(socket);
-        });
-    }
 }
 
 SocketController::Entries::const_iterator SocketController::SocketsBegin() { return state().entries.cbegin(); }

@@ -7,7 +7,7 @@
 #include "common/NetLab.h"
 #include "common/PeerSocket.h"
 
-#include <QSignalSpy>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -83,14 +83,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("destination");
         QTest::newRow("all hosts") << "255.255.255.255";
-        // The kmA0 copy has no route of its own; a static neighbour lets it reach the wire.
         QTest::newRow("second subnet") << "198.18.1.255";
     }
 
     void broadcastLeavesOncePerEnabledInterface()
     {
         QFETCH(QString, destination);
-        QVERIFY(NetLab::run("ip", { "neigh", "replace", "198.18.1.255", "lladdr", "ff:ff:ff:ff:ff:ff", "dev", "kmA0", "nud", "permanent" }) == 0);
         const quint16 port = 6554;
         PeerSocket peer(port);
         QVERIFY(peer.isBound());
@@ -177,6 +175,137 @@ private Q_SLOTS:
         const auto entry = std::find_if(SocketController::SocketsBegin(), SocketController::SocketsEnd(), [&](const SocketEntry& e) { return e.port == port; });
         QVERIFY(entry != SocketController::SocketsEnd());
         QVERIFY(!entry->bound);
+    }
+
+    void socketsTakeBurstsAndOnlyTheirOwnGroups()
+    {
+        const quint16 port = 6458;
+        SocketController::CreateSocket(port);
+        const auto entry = std::find_if(SocketController::SocketsBegin(), SocketController::SocketsEnd(), [&](const SocketEntry& e) { return e.port == port; });
+        QVERIFY(entry->socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() >= SocketController::kReceiveBufferBytes);
+
+        // Another socket of the host on the same port joins a group the controller never joined.
+        const QHostAddress ours("239.255.77.10");
+        const QHostAddress theirs("239.255.77.11");
+        SocketController::JoinMulticastGroup(ours, port);
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        QVERIFY(other.joinMulticastGroup(theirs, QNetworkInterface::interfaceFromName(NetLab::appDevice(0))));
+
+        Received received(port);
+        PeerSocket peer(port);
+        QVERIFY(peer.send("theirs", theirs, port, 0) > 0);
+        QVERIFY(peer.send("ours", ours, port, 0) > 0);
+        QTRY_COMPARE(received.datagrams.size(), 1);
+        QTRY_VERIFY(other.hasPendingDatagrams());
+        QTest::qWait(200);
+        QCOMPARE(received.datagrams.size(), 1);
+        QCOMPARE(received.datagrams.first().data(), QByteArray("ours"));
+        QCOMPARE(other.receiveDatagram().data(), QByteArray("theirs"));
+        SocketController::LeaveMulticastGroup(ours, port);
+    }
+
+    void floodIsReadInTurnsWithTheEventLoop()
+    {
+        const quint16 port = 6457;
+        const int flood = 2 * SocketController::kDatagramsPerRead + 500;
+        SocketController::CreateSocket(port);
+        // A zero timer fires once per pass of the event loop: no more than one batch may run
+        // between two of its ticks.
+        int total = 0;
+        int sinceTick = 0;
+        int longestRun = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] { sinceTick = 0; });
+        QObject context;
+        connect(&SocketController::Notifier(), &PacketNotifier::ReceivedPacket, &context, [&](const QNetworkDatagram& datagram) {
+            if (datagram.destinationPort() != port)
+                return;
+            ++total;
+            longestRun = std::max(longestRun, ++sinceTick);
+        });
+
+        PeerSocket peer(port);
+        for (int i = 0; i < flood; ++i)
+            QVERIFY(peer.send(QByteArray::number(i), NetLab::appAddress(0), port) > 0);
+        tick.start();
+        QTRY_COMPARE(total, flood);
+        QVERIFY2(longestRun <= SocketController::kDatagramsPerRead, qPrintable(QString::number(longestRun)));
+    }
+
+    void failedWritesWarnOncePerInterfaceAndPort()
+    {
+        const quint16 port = 6456;
+        SocketController::CreateSocket(port);
+        LogCapture log("NETWORK");
+        // Larger than any UDP datagram: every write fails.
+        QNetworkDatagram datagram = datagramTo("255.255.255.255", port, QByteArray(70000, 'x'));
+        SocketController::SendDatagram(datagram);
+        SocketController::SendDatagram(datagram);
+        const QStringList warnings = log.messages(spdlog::level::warn);
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings[0].startsWith("Couldn't send to 255.255.255.255:6456 on kmA0: "), qPrintable(warnings[0]));
+        QVERIFY2(warnings[1].startsWith("Couldn't send to 255.255.255.255:6456 on kmA1: "), qPrintable(warnings[1]));
+    }
+
+    void addressChangeReachesLocalAddressesAndSources()
+    {
+        const quint16 port = 6459;
+        SocketController::CreateSocket(port);
+        QVERIFY(NetLab::addAppAddress(0, "198.18.100.1/24"));
+        QCOMPARE(NetLab::runInPeer("ip", { "addr", "add", "198.18.100.2/24", "brd", "+", "dev", "kmP0" }), 0);
+        QVERIFY(!InterfaceController::IsLocalAddress(QHostAddress("198.18.100.1")));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(InterfaceController::IsLocalAddress(QHostAddress("198.18.100.1")));
+
+        PeerSocket peer(port);
+        QNetworkDatagram datagram = datagramTo("198.18.100.255", port);
+        SocketController::SendDatagram(datagram);
+        // Link 0 now sends from its new address in the destination's subnet.
+        QVERIFY(peer.waitFor(2));
+        QCOMPARE(seen(peer), QStringList({ "198.18.1.1:6459 via 1", "198.18.100.1:6459 via 0" }));
+
+        QVERIFY(NetLab::removeAppAddress(0, "198.18.100.1/24"));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(!InterfaceController::IsLocalAddress(QHostAddress("198.18.100.1")));
+    }
+
+    // Runs last: it replaces link 1.
+    void groupsFollowTheInterfaceList()
+    {
+        const quint16 port = 5668;
+        const QHostAddress group("239.255.0.0");
+        SocketController::CreateSocket(port);
+        entryOf(1)->enabled = false; // listed interfaces join whether enabled or not
+        SocketController::JoinMulticastGroup(group, port);
+        QVERIFY(NetLab::igmpGroups("kmA0").contains("239.255.0.0"));
+        QVERIFY(NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
+
+        // The adapter is unplugged and plugged in again: a new interface for the system.
+        QVERIFY(NetLab::removeLink(1));
+        InterfaceController::UpdateInterfaces();
+        QCOMPARE(std::distance(InterfaceController::InterfacesBegin(), InterfaceController::InterfacesEnd()), 1);
+        QVERIFY(NetLab::restoreLink(1));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(entryOf(1) && entryOf(1)->enabled);
+        QVERIFY(NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
+
+        Received received(port);
+        PeerSocket peer(port);
+        QVERIFY(peer.send("group via link 1", group, port, 1) > 0);
+        QTRY_COMPARE(received.datagrams.size(), 1);
+        QCOMPARE(int(received.datagrams.first().interfaceIndex()), NetLab::appInterfaceIndex(1));
+
+        SocketController::LeaveMulticastGroup(group, port);
+        QVERIFY(!NetLab::igmpGroups("kmA0").contains("239.255.0.0"));
+        QVERIFY(!NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
+        // A refresh that adds interfaces no longer joins a group that was left.
+        QVERIFY(NetLab::removeLink(1));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(NetLab::restoreLink(1));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(!NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
     }
 };
 

@@ -18,7 +18,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Every message, as "level: text" (e.g. "warn: Removing interface eth1").
+    // Every message, as "level: text" (e.g. "warning: Removing interface eth1").
     QStringList lines() const;
     // Messages at the level, text only.
     QStringList messages(spdlog::level::level_enum level) const;
