@@ -14,7 +14,6 @@ class ByteReader {
 public:
     explicit ByteReader(const QByteArray& packet) : packet(packet) {}
 
-    int size() const { return packet.size(); }
     bool holds(int offset, int length) const { return offset >= 0 && length >= 0 && offset <= packet.size() - length; }
     bool ok() const { return !failed; }
 
