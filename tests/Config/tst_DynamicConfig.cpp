@@ -1,5 +1,6 @@
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
+#include "common/DescribeConfig.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -8,31 +9,7 @@ using KeltoManager::Config::DynamicConfig;
 using KeltoManager::Config::Field;
 using KeltoManager::Config::FieldType;
 
-namespace {
-
-// "name|type|value" per field, in list order, for compact expectations.
-QStringList describe(const DynamicConfig& config)
-{
-    QStringList out;
-    for (const Field* field : *config.fields()) {
-        QString value;
-        switch (field->type) {
-        case KeltoManager::Config::String:
-            value = field->getValueString();
-            break;
-        case KeltoManager::Config::Int:
-            value = QString::number(field->getValueInt());
-            break;
-        case KeltoManager::Config::ByteArray:
-            value = QString::fromLatin1(field->getValue().toHex(' '));
-            break;
-        }
-        out.append(QStringLiteral("%1|%2|%3").arg(field->name()).arg(int(field->type)).arg(value));
-    }
-    return out;
-}
-
-} // namespace
+using KeltoTest::describe;
 
 class TestDynamicConfig : public QObject {
     Q_OBJECT

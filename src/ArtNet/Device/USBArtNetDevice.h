@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ArtNet/Device/I_ArtNetDevice.h"
+
+namespace KeltoManager::ArtNet {
+
+class I_UsbRdmInterface;
+
+// A USB DMX/RDM interface in the Art-Net controller's device list (kind 1), so that its
+// responders are reached like those behind Art-Net nodes.
+class USBArtNetDevice final : public I_ArtNetDevice {
+    Q_OBJECT
+public:
+    USBArtNetDevice(I_ArtNet* controller, I_UsbRdmInterface* usb);
+
+    I_UsbRdmInterface* usbInterface() const { return usb; }
+
+public Q_SLOTS:
+    // USB interfaces never go offline through the online timer.
+    void deviceOnlineTimerTimeout() override {}
+
+private:
+    I_UsbRdmInterface* const usb;
+};
+
+} // namespace KeltoManager::ArtNet
