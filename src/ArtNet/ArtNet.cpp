@@ -97,6 +97,13 @@ void ArtNet::ArtOfflineSlot(I_ArtNetDevice* artDevice) { Q_EMIT ArtDeviceOffline
 
 void ArtNet::ArtSendSlot(I_ArtNetStream* stream)
 {
+    if (!network.hasSocket(stream->port())) {
+        if (!portsWithoutSocketWarned.contains(stream->port())) {
+            portsWithoutSocketWarned.insert(stream->port());
+            KM_WARN(kChannel, "No socket is open for port {0}: Art-Net output to it is not sent", stream->port());
+        }
+        return;
+    }
     QNetworkDatagram datagram(Packets::buildDmx(stream->universe(), stream->data()), stream->address(), stream->port());
     network.sendDatagram(datagram);
 }

@@ -14,6 +14,9 @@ class I_NetworkAccess {
 public:
     // Makes sure a socket exists for the port; datagrams of every port arrive on the notifier.
     virtual PacketNotifier* openSocket(quint16 port) = 0;
+    // True once a socket was opened for the port (even one whose bind failed): only then
+    // does sendDatagram send anything to that port.
+    virtual bool hasSocket(quint16 port) const = 0;
     // Sends once per enabled interface; the datagram's interface index and sender are set per send.
     virtual void sendDatagram(QNetworkDatagram& datagram) = 0;
     virtual void joinMulticastGroup(const QHostAddress& group, quint16 port) = 0;

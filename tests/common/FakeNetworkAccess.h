@@ -18,6 +18,7 @@ public:
         openedPorts.append(port);
         return &notifier;
     }
+    bool hasSocket(quint16 port) const override { return openedPorts.contains(port); }
     void sendDatagram(QNetworkDatagram& datagram) override { sent.append(datagram); }
     void joinMulticastGroup(const QHostAddress& group, quint16 port) override { joins.append({ group, port }); }
     void leaveMulticastGroup(const QHostAddress& group, quint16 port) override { leaves.append({ group, port }); }

@@ -1,0 +1,412 @@
+#include "ArtNet/ArtNet.h"
+#include "ArtNet/Device/ArtNetDevice.h"
+#include "ArtNet/Device/I_UsbRdmInterface.h"
+#include "ArtNet/Packets/ArtNetPackets.h"
+#include "ArtNet/RepeatFilter.h"
+#include "Logging/Logging.h"
+#include "common/FakeNetworkAccess.h"
+#include "common/FakeZenthra.h"
+#include "sim/ArtNetNodeSim.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QHostAddress)
+
+using namespace KeltoManager::ArtNet;
+using KeltoTest::ArtNetNodeSim;
+using KeltoTest::ArtNetSimNode;
+
+namespace {
+
+QHostAddress ip(const char* text) { return QHostAddress(QString::fromLatin1(text)); }
+
+ArtNetSimNode simNode(const char* address, const QByteArray& mac)
+{
+    ArtNetSimNode node;
+    node.address = ip(address);
+    node.mac = mac;
+    return node;
+}
+
+QByteArray reply(const char* address, const QByteArray& mac) { return ArtNetNodeSim::pollReply(simNode(address, mac)); }
+
+const QByteArray kMacA = QByteArray::fromHex("02aa00000001");
+const QByteArray kMacB = QByteArray::fromHex("02aa00000002");
+
+// A controller on the fake network; datagrams arrive through the network's notifier, as
+// they would from the socket layer, and the repeat filter's clock is set by hand.
+struct Bench {
+    KeltoTest::FakeNetworkAccess network;
+    KeltoTest::FakeZenthra zenthra;
+    qint64 nowMs = 100000;
+    ArtNet controller{ network, &zenthra };
+    QSignalSpy added{ &controller, &I_ArtNet::ArtDeviceAdded };
+    QSignalSpy online{ &controller, &I_ArtNet::ArtDeviceOnline };
+    QSignalSpy offline{ &controller, &I_ArtNet::ArtDeviceOffline };
+    QSignalSpy dmx{ &controller, &I_ArtNet::ArtDmxData };
+
+    Bench() { controller.setClock([this] { return nowMs; }); }
+
+    void receive(const QByteArray& data, const QHostAddress& sender, quint16 destinationPort = Packets::kPort)
+    {
+        QNetworkDatagram datagram(data, ip("10.0.0.1"), destinationPort);
+        datagram.setSender(sender, Packets::kPort);
+        Q_EMIT network.notifier.ReceivedPacket(datagram);
+    }
+    // A poll cycle later: far outside the repeat filter's window.
+    void later() { nowMs += 4000; }
+    ArtNetDevice* node(int index) { return qobject_cast<ArtNetDevice*>(controller.devices().value(index)); }
+};
+
+class FakeUsbInterface : public I_UsbRdmInterface {
+public:
+    void attachArtDevice(I_ArtNetDevice* artDevice) override { attached = artDevice; }
+    I_ArtNetDevice* attached = nullptr;
+};
+
+} // namespace
+
+class TestArtNetController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        KeltoManager::Logging::initLogging(false);
+        qRegisterMetaType<I_ArtNetDevice*>();
+        qRegisterMetaType<QHostAddress>();
+    }
+
+    void opensItsPort()
+    {
+        Bench bench;
+        QCOMPARE(bench.network.openedPorts, QList<quint16>{ 6454 });
+    }
+
+    void receiveFilters_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("devices");
+        QTest::newRow("a node") << "10.0.0.5" << 6454 << 1;
+        QTest::newRow("the PC itself") << "10.0.0.1" << 6454 << 0;
+        QTest::newRow("another port") << "10.0.0.5" << 6455 << 0;
+    }
+    void receiveFilters()
+    {
+        QFETCH(QString, sender);
+        QFETCH(int, port);
+        QFETCH(int, devices);
+        Bench bench;
+        bench.network.localAddresses.insert(QStringLiteral("10.0.0.1"));
+        bench.receive(reply("10.0.0.5", kMacA), QHostAddress(sender), quint16(port));
+        QCOMPARE(bench.controller.devices().size(), devices);
+        QCOMPARE(bench.added.size(), devices);
+    }
+
+    void newNodeIsListedWithItsFields()
+    {
+        Bench bench;
+        ArtNetSimNode node = simNode("10.0.0.5", kMacA);
+        node.shortName = QStringLiteral("Dimmer rack");
+        bench.receive(ArtNetNodeSim::pollReply(node), ip("10.0.0.5"));
+        QCOMPARE(bench.added.size(), 1);
+        ArtNetDevice* device = bench.node(0);
+        QVERIFY(device);
+        QCOMPARE(bench.added.first().first().value<I_ArtNetDevice*>(), device);
+        QCOMPARE(device->kind(), I_ArtNetDevice::NetworkNode);
+        QCOMPARE(device->address(), ip("10.0.0.5"));
+        QCOMPARE(device->config()->getField(QStringLiteral("ShortName"))->getValueString(), QStringLiteral("Dimmer rack"));
+        QCOMPARE(device->config()->getField(QStringLiteral("MAC"))->getValue(), kMacA);
+    }
+
+    void controllerRepliesAreIgnored()
+    {
+        Bench bench;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        ArtNetSimNode controller = simNode("10.0.0.6", kMacB);
+        controller.style = 1;
+        bench.receive(ArtNetNodeSim::pollReply(controller), ip("10.0.0.6"));
+        QCOMPARE(bench.controller.devices().size(), 1);
+        // Nor does a Style 1 reply refresh a listed node.
+        bench.node(0)->deviceOnlineTimerTimeout();
+        bench.later();
+        ArtNetSimNode asController = simNode("10.0.0.5", kMacA);
+        asController.style = 1;
+        bench.receive(ArtNetNodeSim::pollReply(asController), ip("10.0.0.5"));
+        bench.node(0)->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 1);
+    }
+
+    void offlineOnceAtTheSecondSilentTickThenOnlineAgain()
+    {
+        Bench bench;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        ArtNetDevice* device = bench.node(0);
+        device->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 0);
+        device->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 1);
+        QCOMPARE(bench.offline.first().first().value<I_ArtNetDevice*>(), device);
+        QVERIFY(!device->isOnline());
+        device->deviceOnlineTimerTimeout();
+        device->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 1);
+
+        bench.later();
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        QCOMPARE(bench.online.size(), 1);
+        QCOMPARE(bench.added.size(), 1);
+        QVERIFY(device->isOnline());
+        // The timer runs again: a node that falls silent again goes offline again.
+        device->deviceOnlineTimerTimeout();
+        device->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 2);
+        QCOMPARE(bench.online.size(), 1);
+    }
+
+    void aReplyInEveryCycleKeepsTheNodeOnline()
+    {
+        Bench bench;
+        const QByteArray unchanged = reply("10.0.0.5", kMacA);
+        bench.receive(unchanged, ip("10.0.0.5"));
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            bench.node(0)->deviceOnlineTimerTimeout();
+            bench.later();
+            bench.receive(unchanged, ip("10.0.0.5")); // the same bytes, one poll later
+        }
+        QCOMPARE(bench.offline.size(), 0);
+        QCOMPARE(bench.online.size(), 0);
+    }
+
+    // A copy that arrives within the window (the same reply heard on two interfaces) is
+    // dropped; the same bytes a poll cycle later are the node's next answer.
+    void repeatFilterWindow()
+    {
+        Bench bench;
+        const QByteArray unchanged = reply("10.0.0.5", kMacA);
+        bench.receive(unchanged, ip("10.0.0.5"));
+        ArtNetDevice* device = bench.node(0);
+        device->deviceOnlineTimerTimeout();
+        bench.nowMs += 150;
+        bench.receive(unchanged, ip("10.0.0.5")); // dropped: no refresh
+        device->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 1);
+        bench.nowMs += 4000;
+        bench.receive(unchanged, ip("10.0.0.5"));
+        QCOMPARE(bench.online.size(), 1);
+    }
+
+    void repeatFilterKeys_data()
+    {
+        QTest::addColumn<QString>("secondSender");
+        QTest::addColumn<int>("secondPort");
+        QTest::addColumn<QByteArray>("secondBytes");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("copy within the window") << "10.0.0.5" << 6454 << QByteArray("reply") << 199 << false;
+        QTest::newRow("copy at once") << "10.0.0.5" << 6454 << QByteArray("reply") << 0 << false;
+        QTest::newRow("at the window's end") << "10.0.0.5" << 6454 << QByteArray("reply") << 200 << true;
+        QTest::newRow("other bytes") << "10.0.0.5" << 6454 << QByteArray("replY") << 10 << true;
+        QTest::newRow("other sender") << "10.0.0.6" << 6454 << QByteArray("reply") << 10 << true;
+        QTest::newRow("other source port") << "10.0.0.5" << 6455 << QByteArray("reply") << 10 << true;
+    }
+    void repeatFilterKeys()
+    {
+        QFETCH(QString, secondSender);
+        QFETCH(int, secondPort);
+        QFETCH(QByteArray, secondBytes);
+        QFETCH(int, afterMs);
+        QFETCH(bool, accepted);
+        RepeatFilter filter;
+        QVERIFY(filter.accept(ip("10.0.0.5"), 6454, QByteArray("reply"), 1000));
+        QCOMPARE(filter.accept(QHostAddress(secondSender), quint16(secondPort), secondBytes, 1000 + afterMs), accepted);
+    }
+
+    // A dropped copy does not extend the window: the copy is measured from the accepted one.
+    void repeatFilterMeasuresFromTheAcceptedCopy()
+    {
+        RepeatFilter filter;
+        QVERIFY(filter.accept(ip("10.0.0.5"), 6454, "x", 0));
+        QVERIFY(!filter.accept(ip("10.0.0.5"), 6454, "x", 150));
+        QVERIFY(filter.accept(ip("10.0.0.5"), 6454, "x", 250));
+        QVERIFY(!filter.accept(ip("10.0.0.5"), 6454, "x", 300));
+    }
+
+    void repeatFilterMemoryIsBounded()
+    {
+        RepeatFilter filter;
+        for (int i = 0; i < RepeatFilter::kMaxRemembered * 2; ++i)
+            QVERIFY(filter.accept(ip("10.0.0.5"), 6454, QByteArray::number(i), 0));
+        // The newest are still remembered.
+        QVERIFY(!filter.accept(ip("10.0.0.5"), 6454, QByteArray::number(RepeatFilter::kMaxRemembered * 2 - 1), 1));
+    }
+
+    void knownMacFromANewAddress()
+    {
+        Bench bench;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        bench.later();
+        bench.receive(reply("10.0.0.77", kMacA), ip("10.0.0.77"));
+        QCOMPARE(bench.controller.devices().size(), 1);
+        QCOMPARE(bench.added.size(), 1);
+        QCOMPARE(bench.node(0)->address(), ip("10.0.0.77"));
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.0.77")), bench.node(0));
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.0.5")), nullptr);
+    }
+
+    // Nodes that report no MAC are told apart by their address, not merged into one.
+    void zeroMacNodes()
+    {
+        Bench bench;
+        const QByteArray none(6, '\0');
+        bench.receive(reply("10.0.0.7", none), ip("10.0.0.7"));
+        bench.receive(reply("10.0.0.8", none), ip("10.0.0.8"));
+        QCOMPARE(bench.controller.devices().size(), 2);
+        QCOMPARE(bench.node(0)->address(), ip("10.0.0.7"));
+        QCOMPARE(bench.node(1)->address(), ip("10.0.0.8"));
+        bench.node(0)->deviceOnlineTimerTimeout();
+        bench.later();
+        bench.receive(reply("10.0.0.7", none), ip("10.0.0.7"));
+        QCOMPARE(bench.controller.devices().size(), 2);
+        bench.node(0)->deviceOnlineTimerTimeout();
+        QCOMPARE(bench.offline.size(), 0);
+    }
+
+    void nodeAddress_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unicast, as sent") << "10.0.0.9" << "10.0.0.9";
+        QTest::newRow("unicast, other than the sender") << "10.0.0.50" << "10.0.0.50";
+        QTest::newRow("limited broadcast") << "255.255.255.255" << "10.0.0.9";
+        QTest::newRow("multicast") << "239.1.2.3" << "10.0.0.9";
+        QTest::newRow("this network") << "0.1.2.3" << "10.0.0.9";
+        QTest::newRow("loopback") << "127.0.0.1" << "10.0.0.9";
+        QTest::newRow("reserved") << "240.0.0.1" << "10.0.0.9";
+    }
+    void nodeAddress()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, expected);
+        Bench bench;
+        ArtNetSimNode node = simNode("10.0.0.9", kMacA);
+        node.reportedAddress = QHostAddress(reported);
+        bench.receive(ArtNetNodeSim::pollReply(node), ip("10.0.0.9"));
+        QCOMPARE(bench.node(0)->address(), QHostAddress(expected));
+        QCOMPARE(bench.node(0)->config()->getField(QStringLiteral("IPAddress"))->getValueInt(),
+                 qint32(QHostAddress(reported).toIPv4Address()));
+    }
+
+    void artDmxFromAnySenderEveryTime()
+    {
+        Bench bench;
+        QByteArray levels(512, '\0');
+        levels[0] = char(0xFF);
+        levels[511] = char(0x11);
+        const QByteArray datagram = ArtNetNodeSim::dmx(0x0123, levels, 0x42);
+        bench.receive(datagram, ip("10.0.0.44"));
+        bench.receive(datagram, ip("10.0.0.44"));
+        QCOMPARE(bench.dmx.size(), 2);
+        for (const QList<QVariant>& signal : qAsConst(bench.dmx)) {
+            QCOMPARE(signal[0].toByteArray(), levels);
+            QCOMPARE(signal[1].value<ushort>(), ushort(0x0123));
+            QCOMPARE(signal[2].value<QHostAddress>(), ip("10.0.0.44"));
+            QCOMPARE(signal[3].value<uchar>(), uchar(0x42));
+        }
+        QCOMPARE(bench.controller.devices().size(), 0);
+    }
+
+    void usbInterface()
+    {
+        FakeUsbInterface usb;
+        QPointer<I_ArtNetDevice> device;
+        {
+            Bench bench;
+            device = bench.controller.addUSBDevice(&usb);
+            QVERIFY(device);
+            QCOMPARE(usb.attached, device.data());
+            QCOMPARE(bench.controller.devices(), QList<I_ArtNetDevice*>{ device.data() });
+            QCOMPARE(device->kind(), I_ArtNetDevice::UsbInterface);
+            QCOMPARE(device->address(), ip("1.2.3.4"));
+            QCOMPARE(device->controller(), &bench.controller);
+            QCOMPARE(bench.added.size(), 0);
+            device->deviceOnlineTimerTimeout();
+            device->deviceOnlineTimerTimeout();
+            device->deviceOnlineTimerTimeout();
+            QCOMPARE(bench.offline.size(), 0);
+
+            // A host that sends from the placeholder address is not the interface.
+            QCOMPARE(bench.controller.findSendingNode(ip("1.2.3.4")), nullptr);
+            bench.receive(reply("1.2.3.4", kMacA), ip("1.2.3.4"));
+            QCOMPARE(bench.controller.devices().size(), 2);
+            QCOMPARE(bench.controller.findSendingNode(ip("1.2.3.4")), bench.node(1));
+        }
+        // The controller deleted its own node only; the interface belongs to the USB side.
+        QVERIFY(device);
+        delete device.data();
+    }
+
+    void removeUsbInterface()
+    {
+        Bench bench;
+        FakeUsbInterface usb;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        I_ArtNetDevice* device = bench.controller.addUSBDevice(&usb);
+        bench.controller.removeUSBDevice(bench.node(0)); // a network node is not removed
+        QCOMPARE(bench.controller.devices().size(), 2);
+        bench.controller.removeUSBDevice(device);
+        QCOMPARE(bench.controller.devices().size(), 1);
+        delete device;
+    }
+
+    // The sender may be the node's own address or one of the addresses of the Zenthra node
+    // behind it; the node listed first wins.
+    void sendingNodeLookup()
+    {
+        Bench bench;
+        bench.zenthra.addNode(ip("10.0.0.20"), ip("10.0.1.20"));
+        bench.receive(reply("10.0.0.20", kMacA), ip("10.0.0.20"));
+        bench.receive(reply("10.0.1.20", kMacB), ip("10.0.1.20"));
+        I_ArtNetDevice* first = bench.node(0);
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.0.20")), first);
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.1.20")), first);
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.2.20")), nullptr);
+
+        // The first node moves away: the second now answers for its own address alone.
+        bench.later();
+        bench.receive(reply("10.0.3.20", kMacA), ip("10.0.3.20"));
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.1.20")), bench.node(1));
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.0.20")), bench.node(1));
+        QCOMPARE(bench.controller.findSendingNode(ip("10.0.3.20")), first);
+    }
+
+    void sendQueuePacesOneDatagramPerTick()
+    {
+        Bench bench;
+        QList<int> sentBeforeSignal;
+        connect(&bench.controller, &I_ArtNet::SentPacket, this, [&](int id) {
+            QCOMPARE(id, -1);
+            sentBeforeSignal.append(bench.network.sent.size());
+        });
+        bench.controller.sendArtPoll();
+        bench.controller.sendArtPoll();
+        QCOMPARE(bench.network.sent.size(), 0);
+        bench.controller.sendQueueTick();
+        QCOMPARE(bench.network.sent.size(), 1);
+        bench.controller.sendQueueTick();
+        bench.controller.sendQueueTick();
+        QCOMPARE(bench.network.sent.size(), 2);
+        QCOMPARE(sentBeforeSignal, (QList<int>{ 0, 1 }));
+        for (const QNetworkDatagram& poll : qAsConst(bench.network.sent)) {
+            QCOMPARE(poll.data(), Packets::buildPoll());
+            QCOMPARE(poll.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+            QCOMPARE(poll.destinationPort(), 6454);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArtNetController)
+#include "tst_ArtNetController.moc"

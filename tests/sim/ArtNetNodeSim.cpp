@@ -1,0 +1,187 @@
+#include "sim/ArtNetNodeSim.h"
+
+#include "common/NetLab.h"
+
+#include <QtTest>
+
+#include <net/if.h>
+
+#include <cstring>
+
+namespace KeltoTest {
+namespace {
+
+constexpr quint16 kOpPoll = 0x2000;
+constexpr quint16 kOpPollReply = 0x2100;
+constexpr quint16 kOpDmx = 0x5000;
+constexpr int kPollReplySize = 239;
+
+QByteArray artHeader(quint16 opCode, int size)
+{
+    QByteArray out(size, '\0');
+    memcpy(out.data(), "Art-Net", 8);
+    out[8] = char(opCode & 0xFF);
+    out[9] = char(opCode >> 8);
+    return out;
+}
+
+void putText(QByteArray& out, int offset, int width, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8().left(width - 1);
+    out.replace(offset, bytes.size(), bytes);
+}
+
+quint16 u16le(const QByteArray& in, int offset) { return quint16(quint8(in[offset]) | (quint8(in[offset + 1]) << 8)); }
+
+} // namespace
+
+ArtNetNodeSim::ArtNetNodeSim(QObject* parent) : QObject(parent)
+{
+    NetLab::inPeer([&] {
+        bound = socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        for (int link = 0; link < NetLab::links(); ++link) {
+            const int index = int(::if_nametoindex(NetLab::peerDevice(link).toLocal8Bit().constData()));
+            if (index > 0)
+                linkByIndex.insert(index, link);
+        }
+    });
+    connect(&socket, &QUdpSocket::readyRead, this, &ArtNetNodeSim::readAll);
+    setHandler(kOpPoll, [this](const QNetworkDatagram& datagram) { answerPoll(datagram); });
+    setHandler(kOpDmx, [this](const QNetworkDatagram& datagram) { recordDmx(datagram); });
+}
+
+int ArtNetNodeSim::addNode(const ArtNetSimNode& node)
+{
+    simNodes.append(node);
+    return simNodes.size() - 1;
+}
+
+QList<int> ArtNetNodeSim::nodesAddressedBy(const QNetworkDatagram& datagram) const
+{
+    const QHostAddress to = datagram.destinationAddress();
+    const bool broadcast = to == QHostAddress(QHostAddress::Broadcast) || (to.toIPv4Address() & 0xFF) == 0xFF;
+    QList<int> indices;
+    for (int i = 0; i < simNodes.size(); ++i) {
+        if (broadcast || simNodes[i].address == to)
+            indices.append(i);
+    }
+    return indices;
+}
+
+qint64 ArtNetNodeSim::sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port)
+{
+    QNetworkDatagram datagram(data, to, port);
+    datagram.setSender(simNodes[index].address, kPort);
+    return socket.writeDatagram(datagram);
+}
+
+void ArtNetNodeSim::sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence)
+{
+    sendFrom(index, dmx(portAddress, levels, sequence), to);
+}
+
+QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
+{
+    QByteArray out = artHeader(kOpPollReply, kPollReplySize);
+    const quint32 ip = (node.reportedAddress.isNull() ? node.address : node.reportedAddress).toIPv4Address();
+    for (int i = 0; i < 4; ++i)
+        out[10 + i] = char(ip >> (24 - 8 * i));
+    out[14] = char(kPort & 0xFF); // Port, low byte first
+    out[15] = char(kPort >> 8);
+    out[16] = 0; // VersInfoH
+    out[17] = 1;
+    out[18] = char(node.netSwitch);
+    out[19] = char(node.subSwitch);
+    out[20] = char(node.oem >> 8);
+    out[21] = char(node.oem & 0xFF);
+    out[23] = char(0xD0); // Status1: indicators normal, addresses set from the network
+    out[24] = char(node.esta & 0xFF); // EstaMan, low byte first
+    out[25] = char(node.esta >> 8);
+    putText(out, 26, 18, node.shortName);
+    putText(out, 44, 64, node.longName);
+    putText(out, 108, 64, node.nodeReport);
+    const int ports = qMin(4, node.portTypes.size());
+    out[173] = char(ports); // NumPortsLo
+    for (int i = 0; i < ports; ++i) {
+        out[174 + i] = char(node.portTypes[i]);
+        out[182 + i] = char(0x80); // GoodOutput: data transmitted
+        out[190 + i] = char(node.swOut.value(i));
+    }
+    out[200] = char(node.style);
+    out.replace(201, 6, node.mac.left(6).leftJustified(6, '\0'));
+    for (int i = 0; i < 4; ++i)
+        out[207 + i] = char(ip >> (24 - 8 * i)); // BindIp: the root device is bound to itself
+    out[211] = 1;          // BindIndex
+    out[212] = char(0x0E); // Status2: web config, DHCP capable, 15-bit Port-Address
+    return out;
+}
+
+QByteArray ArtNetNodeSim::dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence)
+{
+    const int length = qMin(512, levels.size() + (levels.size() & 1)); // Length is even
+    QByteArray out = artHeader(kOpDmx, 18 + length);
+    out[11] = 14;
+    out[12] = char(sequence);
+    out[14] = char(portAddress & 0xFF);
+    out[15] = char(portAddress >> 8);
+    out[16] = char(length >> 8);
+    out[17] = char(length & 0xFF);
+    out.replace(18, qMin(length, levels.size()), levels.left(length));
+    return out;
+}
+
+void ArtNetNodeSim::clearReceived()
+{
+    receivedPolls.clear();
+    receivedDmx.clear();
+}
+
+bool ArtNetNodeSim::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void ArtNetNodeSim::readAll()
+{
+    while (socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const QByteArray data = datagram.data();
+        if (data.size() < 10 || !data.startsWith(QByteArray("Art-Net\0", 8)))
+            continue;
+        const auto handler = handlers.constFind(u16le(data, 8));
+        if (handler != handlers.constEnd())
+            handler.value()(datagram);
+    }
+}
+
+void ArtNetNodeSim::answerPoll(const QNetworkDatagram& datagram)
+{
+    receivedPolls.append({ datagram.senderAddress(), quint16(datagram.senderPort()), linkByIndex.value(int(datagram.interfaceIndex()), -1) });
+    for (int index : nodesAddressedBy(datagram)) {
+        if (simNodes[index].silent)
+            continue;
+        if (sendFrom(index, pollReply(simNodes[index]), datagram.senderAddress()) > 0)
+            ++replyCount;
+    }
+}
+
+void ArtNetNodeSim::recordDmx(const QNetworkDatagram& datagram)
+{
+    const QByteArray data = datagram.data();
+    if (data.size() < 18)
+        return;
+    SimReceivedDmx frame;
+    frame.from = datagram.senderAddress();
+    frame.fromPort = quint16(datagram.senderPort());
+    frame.to = datagram.destinationAddress();
+    frame.sequence = quint8(data[12]);
+    frame.portAddress = u16le(data, 14);
+    frame.length = quint16((quint8(data[16]) << 8) | quint8(data[17]));
+    frame.levels = data.mid(18, frame.length);
+    frame.datagramSize = data.size();
+    receivedDmx.append(frame);
+}
+
+} // namespace KeltoTest

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkDatagram>
+#include <QObject>
+#include <QUdpSocket>
+#include <QVector>
+
+#include <functional>
+
+namespace KeltoTest {
+
+// One simulated Art-Net node: what it says about itself in its ArtPollReply.
+struct ArtNetSimNode {
+    QHostAddress address;         // replies leave from this address (a peer-side address)
+    QHostAddress reportedAddress; // the address in the reply's body; null: `address`
+    QByteArray mac = QByteArray(6, '\0');
+    QString shortName = QStringLiteral("Sim node");
+    QString longName = QStringLiteral("Simulated Art-Net node");
+    QString nodeReport = QStringLiteral("#0001 [0000] Power On Tests successful");
+    quint8 style = 0; // 0 StNode, 1 StController, ...
+    quint8 netSwitch = 0;
+    quint8 subSwitch = 0;
+    quint16 oem = 0x2CFF;
+    quint16 esta = 0x7FF0;
+    // Up to four ports: the type byte (0x80 output DMX) and the low nibble of the universe.
+    QVector<quint8> portTypes{ 0x80 };
+    QVector<quint8> swOut{ 0x00 };
+    // A silent node hears everything but answers nothing, as one that lost power would.
+    bool silent = false;
+};
+
+// What the simulator received.
+struct SimReceivedPoll {
+    QHostAddress from;
+    quint16 fromPort = 0;
+    int link = -1;
+};
+struct SimReceivedDmx {
+    QHostAddress from;
+    quint16 fromPort = 0;
+    QHostAddress to;
+    quint8 sequence = 0;
+    quint16 portAddress = 0; // SubUni low, Net high
+    quint16 length = 0;
+    QByteArray levels;       // as many as Length says (and the datagram holds)
+    int datagramSize = 0;
+};
+
+// Art-Net nodes on the lab's peer side, from the public Art-Net 4 layout: answers ArtPoll with
+// one ArtPollReply per node that is not silent, records the ArtPoll and ArtDmx it receives,
+// and sends ArtDmx like a node that outputs DMX. Every OpCode goes to a handler of its own,
+// so further packet kinds plug in with setHandler.
+class ArtNetNodeSim : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kPort = 6454;
+    using Handler = std::function<void(const QNetworkDatagram& datagram)>;
+
+    // Binds port 6454 on every peer-side address.
+    explicit ArtNetNodeSim(QObject* parent = nullptr);
+    bool isBound() const { return bound; }
+
+    // Returns the node's index.
+    int addNode(const ArtNetSimNode& node);
+    ArtNetSimNode& node(int index) { return simNodes[index]; }
+    int nodeCount() const { return simNodes.size(); }
+    void setSilent(int index, bool silent) { simNodes[index].silent = silent; }
+
+    void setHandler(quint16 opCode, Handler handler) { handlers.insert(opCode, std::move(handler)); }
+
+    // The indices of the nodes a datagram is for: all of them for a broadcast, else the node(s)
+    // with its destination address.
+    QList<int> nodesAddressedBy(const QNetworkDatagram& datagram) const;
+    // Sends from a node's address.
+    qint64 sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port = kPort);
+    void sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence = 0);
+
+    static QByteArray pollReply(const ArtNetSimNode& node);
+    static QByteArray dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence = 0);
+
+    const QList<SimReceivedPoll>& polls() const { return receivedPolls; }
+    const QList<SimReceivedDmx>& dmxFrames() const { return receivedDmx; }
+    int repliesSent() const { return replyCount; }
+    void clearReceived();
+    // Runs the event loop until the condition holds or the time is up.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+private:
+    void readAll();
+    void answerPoll(const QNetworkDatagram& datagram);
+    void recordDmx(const QNetworkDatagram& datagram);
+
+    QUdpSocket socket;
+    bool bound = false;
+    QHash<int, int> linkByIndex;
+    QList<ArtNetSimNode> simNodes;
+    QHash<quint16, Handler> handlers;
+    QList<SimReceivedPoll> receivedPolls;
+    QList<SimReceivedDmx> receivedDmx;
+    int replyCount = 0;
+};
+
+} // namespace KeltoTest
