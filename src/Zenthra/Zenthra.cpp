@@ -1,0 +1,219 @@
+#include "Zenthra/Zenthra.h"
+
+#include "Logging/Logging.h"
+#include "Network/PacketNotifier.h"
+#include "Zenthra/Device/ZenthraDevice.h"
+#include "Zenthra/Device/ZenthraDeviceType.h"
+#include "Zenthra/Layout/ConfigLayouts.h"
+#include "Zenthra/Protocol/ZenthraPackets.h"
+
+#include <QtEndian>
+
+#include <array>
+
+namespace KeltoManager::Zenthra {
+namespace {
+
+const char* const kChannel = "ZENTHRA";
+
+using Decoder = bool (I_ZenthraDevice::*)(const QByteArray&);
+// Indexed by layout kind.
+const std::array<Decoder, kLayoutKindCount> kDecoders = {
+    &I_ZenthraDevice::decodeConfigKind0, &I_ZenthraDevice::decodeConfigKind1, &I_ZenthraDevice::decodeConfigKind2,
+    &I_ZenthraDevice::decodeConfigKind3, &I_ZenthraDevice::decodeConfigKind4, &I_ZenthraDevice::decodeConfigKind5,
+    &I_ZenthraDevice::decodeConfigKind6,
+};
+
+// The state to compare a reply against must own its fields: a plain copy of a record shares
+// them and would always compare equal.
+Config::DynamicConfig oldStateOf(const Config::I_DynamicConfig* record)
+{
+    const auto* own = dynamic_cast<const Config::DynamicConfig*>(record);
+    return own ? own->deepCopy() : Config::DynamicConfig();
+}
+
+QHostAddress ipv4From(const QByteArray& networkOrder)
+{
+    if (networkOrder.size() < 4)
+        return QHostAddress();
+    return QHostAddress(qFromBigEndian<quint32>(networkOrder.constData()));
+}
+
+} // namespace
+
+Zenthra::Zenthra(Network::I_NetworkAccess& network)
+    : network(network), pollTimer(new QTimer(this)), onlineTimeoutMs(ZenthraDevice::kDefaultOnlineTimeoutMs)
+{
+    Network::PacketNotifier* notifier = network.openSocket(kZenthraPort);
+    network.openSocket(kZenthraEventPort);
+    network.joinMulticastGroup(kZenthraEventGroup, kZenthraEventPort);
+    connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::ztmcast_receive_packet);
+    connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::zt_receive_packet);
+    connect(pollTimer, &QTimer::timeout, this, &Zenthra::sendPollPacket);
+    pollTimer->start(kDefaultPollIntervalMs);
+}
+
+void Zenthra::setPollInterval(int milliseconds) { pollTimer->setInterval(milliseconds); }
+
+void Zenthra::setOnlineTimeout(int milliseconds)
+{
+    onlineTimeoutMs = milliseconds;
+    for (I_ZenthraDevice* device : qAsConst(deviceList)) {
+        if (auto* own = qobject_cast<ZenthraDevice*>(device))
+            own->setOnlineTimeout(milliseconds);
+    }
+}
+
+void Zenthra::broadcast(const QByteArray& bytes)
+{
+    QNetworkDatagram datagram(bytes, QHostAddress(QHostAddress::Broadcast), kZenthraPort);
+    network.sendDatagram(datagram);
+}
+
+qulonglong Zenthra::sendPollPacket()
+{
+    broadcast(buildPoll());
+    return 1;
+}
+
+void Zenthra::sendIdentify(const QByteArray& mac) { broadcast(buildIdentify(mac)); }
+
+void Zenthra::sendCommand(const QByteArray& mac, quint16 first, quint16 second)
+{
+    const QByteArray target = mac.left(6);
+    const I_ZenthraDevice* device = findDeviceByMac(target);
+    broadcast(buildCommand(target, device ? device->deviceType() : 0, first, second));
+}
+
+void Zenthra::sendDeviceConfig(I_ZenthraDevice* device)
+{
+    if (!device->config()->hasField(QStringLiteral("VIRTUAL"))) {
+        const int kind = layoutKindOf(device->deviceType());
+        if (kind == kNoLayout) {
+            // Nothing was decoded for such a node: an encoded block would carry a valid check
+            // value with a zero address, mask and name, and wipe it.
+            KM_DEBUG(kChannel, "No configuration layout for device type {0}; no configuration sent to {1}",
+                     device->deviceType(), device->address());
+        } else {
+            broadcast(buildSetConfig(device->mac(), device->deviceType(), device->encodeConfig(kind)));
+        }
+    }
+    emit deviceConfigChanged(device);
+}
+
+I_ZenthraDevice* Zenthra::findDeviceByAddress(const QHostAddress& address) const
+{
+    for (I_ZenthraDevice* device : deviceList) {
+        const bool secondary = device->config()->hasField(QStringLiteral("IPAddress_Secondary"))
+                               && device->hasSecondaryAddress(address);
+        if (secondary || device->hasAddress(address))
+            return device;
+    }
+    return nullptr;
+}
+
+I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const
+{
+    for (I_ZenthraDevice* device : deviceList) {
+        if (device->macEquals(mac))
+            return device;
+    }
+    return nullptr;
+}
+
+void Zenthra::addDevice(I_ZenthraDevice* device)
+{
+    deviceList.append(device);
+    emit deviceAdded(device);
+}
+
+I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac)
+{
+    auto* device = new ZenthraDevice(deviceType, protocolVersion);
+    device->setOnlineTimeout(onlineTimeoutMs);
+    device->setMac(mac);
+    deviceList.append(device);
+    connect(device, &I_ZenthraDevice::deviceOffline, this, &Zenthra::zenthraDevice_deviceOffline);
+    KM_DEBUG(kChannel, "New device added {0}", mac.toHex(':'));
+    return device;
+}
+
+void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
+{
+    if (datagram.destinationPort() != kZenthraPort || network.isLocalAddress(datagram.senderAddress()))
+        return;
+    const QByteArray data = datagram.data();
+    const auto header = parseReplyHeader(data);
+    if (!header)
+        return;
+
+    I_ZenthraDevice* device = findDeviceByMac(header->mac);
+    const bool isNew = device == nullptr;
+    const int deviceType = isNew ? deviceTypeFromCode(header->deviceTypeCode) : device->deviceType();
+    const int kind = layoutKindOf(deviceType);
+    const int blockStart = configBlockStart(datagram.destinationAddress());
+    // Checked before any node is made or touched: a cut block would bring zeros, such as
+    // address 0.0.0.0, into the record, and the next set-config would send them to the node.
+    if (kind != kNoLayout && data.size() < blockStart + configLayout(kind)->extent) {
+        KM_DEBUG(kChannel, "Short reply of {0} bytes from {1} dropped", data.size(), datagram.senderAddress());
+        return;
+    }
+
+    if (isNew) {
+        device = createDevice(deviceType, header->protocolVersion, header->mac);
+        device->setAddress(datagram.senderAddress());
+    } else {
+        const bool wasOffline = !device->isOnline();
+        // Listeners of deviceOnline read the node: it is online at its new address by then.
+        device->setAlive(true);
+        device->setAddress(datagram.senderAddress());
+        if (wasOffline)
+            emit deviceOnline(device);
+    }
+
+    if (kind == kNoLayout) {
+        KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
+        KM_DEBUG(kChannel, "UNKNOWN DEVICE");
+    } else {
+        const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
+        (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
+        if (kind == configLayout(3)->kind)
+            device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
+        if (!isNew && !compareConfigs(before, *device->config())) {
+            KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+            emit deviceConfigChanged(device);
+        }
+        writeReplyFields(device, header->mac, datagram.interfaceIndex());
+    }
+
+    if (isNew)
+        emit deviceAdded(device);
+}
+
+void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex)
+{
+    Config::I_DynamicConfig* record = device->config();
+    record->getField(QStringLiteral("MACAddress"))->setData(mac);
+    record->getField(QStringLiteral("NetworkInterfaceName"))->setData(network.interfaceName(interfaceIndex));
+    Config::Field* type = record->getField(QStringLiteral("DEVICE_TYPE"));
+    type->setData(type->getValueString());
+    const char* deviceClass = record->hasField(QStringLiteral("KeltoSolo")) ? "KeltoSolo" : deviceClassOf(device->deviceType());
+    record->getField(QStringLiteral("DEVICE_CLASS"))->setData(QString::fromLatin1(deviceClass));
+}
+
+void Zenthra::ztmcast_receive_packet(QNetworkDatagram datagram)
+{
+    // The event port is joined so the nodes' announcements have a receiver; the program
+    // takes nothing from them.
+    Q_UNUSED(datagram);
+}
+
+void Zenthra::zenthraDevice_deviceOffline(I_ZenthraDevice* device)
+{
+    // A node that timed out has just had its RDM counts zeroed: listeners see that change
+    // first, then the offline event.
+    emit deviceConfigChanged(device);
+    emit deviceOffline(device);
+}
+
+} // namespace KeltoManager::Zenthra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Network/I_NetworkAccess.h"
+#include "Zenthra/I_Zenthra.h"
+
+#include <QTimer>
+
+namespace KeltoManager::Zenthra {
+
+class Zenthra : public I_Zenthra {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultPollIntervalMs = 1000;
+
+    explicit Zenthra(Network::I_NetworkAccess& network);
+    // Nodes live until the process ends, as every pointer handed out to scripts relies on.
+    ~Zenthra() override = default;
+
+    const DeviceList* devices() const override { return &deviceList; }
+    void setPollInterval(int milliseconds) override;
+    void sendDeviceConfig(I_ZenthraDevice* device) override;
+    void sendIdentify(const QByteArray& mac) override;
+    void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
+    I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
+    void addDevice(I_ZenthraDevice* device) override;
+
+    // The silence after which a node counts as offline, for nodes known and to come.
+    void setOnlineTimeout(int milliseconds);
+
+public Q_SLOTS:
+    void zt_receive_packet(QNetworkDatagram datagram) override;
+    void ztmcast_receive_packet(QNetworkDatagram datagram) override;
+    void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) override;
+    qulonglong sendPollPacket() override;
+
+private:
+    void broadcast(const QByteArray& datagram);
+    I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
+    I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
+    void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
+
+    Network::I_NetworkAccess& network;
+    QTimer* pollTimer;
+    DeviceList deviceList;
+    int onlineTimeoutMs;
+};
+
+} // namespace KeltoManager::Zenthra

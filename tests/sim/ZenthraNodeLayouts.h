@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace KeltoTest {
+
+// The configuration-and-status blocks as a node lays them out, written down apart from the
+// program's own tables so that tests compare the two.
+struct NodeSlot {
+    enum Type { Integer, Bytes, Text };
+    QString name;
+    int offset;
+    int width;
+    Type type;
+};
+
+class ZenthraNodeLayouts {
+public:
+    static const QVector<NodeSlot>& slotsOf(int kind);
+    // The bytes a block of that kind fills.
+    static int extent(int kind);
+    // The slot of that name; null when the kind has none.
+    static const NodeSlot* find(int kind, const QString& name);
+    // Whether the byte at offset belongs to no slot.
+    static bool unused(int kind, int offset);
+};
+
+} // namespace KeltoTest
