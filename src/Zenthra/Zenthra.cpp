@@ -177,7 +177,7 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
     } else {
         const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
         (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
-        if (kind == configLayout(3)->kind)
+        if (deviceType == ZenthraNova)
             device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
         if (!isNew && !compareConfigs(before, *device->config())) {
             KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());

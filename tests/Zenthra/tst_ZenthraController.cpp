@@ -1,0 +1,437 @@
+#include "Logging/Logging.h"
+#include "Zenthra/Device/ZenthraDevice.h"
+#include "Zenthra/Layout/ConfigLayouts.h"
+#include "Zenthra/Protocol/ZenthraPackets.h"
+#include "Zenthra/Zenthra.h"
+#include "common/FakeNetworkAccess.h"
+#include "sim/ZenthraSimNode.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace KeltoManager;
+using namespace KeltoManager::Zenthra;
+using KeltoTest::ZenthraSimNode;
+
+namespace {
+
+const QHostAddress kPcAddress(QStringLiteral("198.18.0.1"));
+constexpr int kInterfaceIndex = 7;
+
+QByteArray macOf(int n) { return QByteArray::fromHex("801f12000000").replace(4, 2, QByteArray::fromHex(QByteArray::number(n, 16).rightJustified(4, '0'))); }
+
+ZenthraSimNode::Options nodeOptions(int n, int typeCode, int kind)
+{
+    ZenthraSimNode::Options options;
+    options.mac = macOf(n);
+    options.typeCode = typeCode;
+    options.layoutKind = kind;
+    options.address = QHostAddress(QStringLiteral("198.18.0.%1").arg(100 + n));
+    return options;
+}
+
+// A controller on the fake network that records the order of its signals.
+struct Rig {
+    KeltoTest::FakeNetworkAccess network;
+    std::unique_ptr<Zenthra::Zenthra> controller;
+    QStringList events;
+
+    Rig()
+    {
+        network.localAddresses.insert(kPcAddress.toString());
+        network.interfaceNames.insert(kInterfaceIndex, QStringLiteral("Lab link"));
+        controller = std::make_unique<Zenthra::Zenthra>(network);
+        QObject::connect(controller.get(), &I_Zenthra::deviceAdded, [this](I_ZenthraDevice*) { events << "added"; });
+        QObject::connect(controller.get(), &I_Zenthra::deviceOnline, [this](I_ZenthraDevice*) { events << "online"; });
+        QObject::connect(controller.get(), &I_Zenthra::deviceOffline, [this](I_ZenthraDevice*) { events << "offline"; });
+        QObject::connect(controller.get(), &I_Zenthra::deviceConfigChanged,
+                         [this](I_ZenthraDevice*) { events << "changed"; });
+    }
+
+    void deliver(const QByteArray& bytes, const QHostAddress& sender, const QHostAddress& destination = kPcAddress,
+                 quint16 port = kZenthraPort, int interfaceIndex = kInterfaceIndex)
+    {
+        QNetworkDatagram datagram(bytes, destination, port);
+        datagram.setSender(sender, port);
+        datagram.setInterfaceIndex(uint(interfaceIndex));
+        emit network.notifier.ReceivedPacket(datagram);
+    }
+
+    void deliver(const ZenthraSimNode& node)
+    {
+        deliver(node.reply(), node.options().address,
+                node.repliesViaGroup() ? QHostAddress(QStringLiteral("239.255.1.2")) : kPcAddress);
+    }
+
+    I_ZenthraDevice* device(int index) const { return controller->devices()->value(index); }
+    int deviceCount() const { return controller->devices()->size(); }
+};
+
+QString text(I_ZenthraDevice* device, const char* field) { return device->config()->getField(field)->getValueString(); }
+
+} // namespace
+
+class TestZenthraController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Logging::initLogging(false);
+        qRegisterMetaType<I_ZenthraDevice*>();
+    }
+
+    void opensItsPortsAndPolls()
+    {
+        Rig rig;
+        QCOMPARE(rig.network.openedPorts, (QList<quint16>{ 6554, 5668 }));
+        QCOMPARE(rig.network.joins.size(), 1);
+        QCOMPARE(rig.network.joins.first().first, QHostAddress(QStringLiteral("239.255.0.0")));
+        QCOMPARE(rig.network.joins.first().second, quint16(5668));
+        QVERIFY(rig.network.sent.isEmpty());
+
+        QCOMPARE(rig.controller->sendPollPacket(), qulonglong(1));
+        QCOMPARE(rig.network.sent.size(), 1);
+        const QNetworkDatagram& poll = rig.network.sent.first();
+        QCOMPARE(poll.data(), buildPoll());
+        QCOMPARE(poll.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+        QCOMPARE(poll.destinationPort(), 6554);
+
+        rig.controller->setPollInterval(10);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.network.sent.size() >= 3, 2000);
+    }
+
+    void repliesAddNodesAndReportChanges()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(1, 3, 0));
+        rig.deliver(node);
+        QCOMPARE(rig.events, QStringList{ "added" });
+        QCOMPARE(rig.deviceCount(), 1);
+
+        rig.events.clear();
+        rig.deliver(node);
+        QCOMPARE(rig.events, QStringList());
+        QCOMPARE(rig.deviceCount(), 1);
+
+        node.setText("Node_Name", "Renamed");
+        rig.deliver(node);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+        QCOMPARE(text(rig.device(0), "Node_Name"), QStringLiteral("Renamed"));
+        QVERIFY(rig.device(0)->isOnline());
+    }
+
+    void replyFillsTheRecord()
+    {
+        Rig rig;
+        ZenthraSimNode::Options options = nodeOptions(2, 4, 2);
+        options.version = 5;
+        ZenthraSimNode node(options);
+        node.setText("Default_Name", "Kelto Solo");
+        rig.deliver(node);
+        I_ZenthraDevice* device = rig.device(0);
+        QCOMPARE(device->mac(), macOf(2));
+        QCOMPARE(device->address(), options.address);
+        QCOMPARE(device->deviceType(), 4);
+        QCOMPARE(int(device->protocolVersion()), 5);
+        const Config::Field* mac = device->config()->getField("MACAddress");
+        QCOMPARE(mac->value, macOf(2));
+        QCOMPARE(mac->type, Config::ByteArray);
+        QCOMPARE(text(device, "NetworkInterfaceName"), QStringLiteral("Lab link"));
+        QCOMPARE(text(device, "DEVICE_CLASS"), QStringLiteral("KeltoSolo"));
+        QCOMPARE(text(device, "DEVICE_TYPE"), QStringLiteral("SIM-4"));
+        QCOMPARE(device->config()->getField("DEVICE_TYPE")->type, Config::String);
+
+        // A later reply moves the node but keeps its version and type.
+        ZenthraSimNode::Options moved = options;
+        moved.version = 6;
+        moved.typeCode = 3;
+        moved.address = QHostAddress(QStringLiteral("198.18.0.200"));
+        rig.deliver(ZenthraSimNode(moved).reply(), moved.address, kPcAddress, kZenthraPort, 99);
+        QCOMPARE(rig.deviceCount(), 1);
+        QCOMPARE(device->address(), moved.address);
+        QCOMPARE(int(device->protocolVersion()), 5);
+        QCOMPARE(device->deviceType(), 4);
+        QCOMPARE(text(device, "NetworkInterfaceName"), QString());
+    }
+
+    void offlineNodeComesBackOnlineFirst()
+    {
+        Rig rig;
+        rig.controller->setOnlineTimeout(30);
+        ZenthraSimNode node(nodeOptions(3, 6, 3));
+        rig.deliver(node);
+        I_ZenthraDevice* device = rig.device(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 2000);
+        QCOMPARE(rig.events, (QStringList{ "added", "changed", "offline" }));
+
+        // Listeners of deviceOnline already see the node online at its new address.
+        bool onlineWhenAnnounced = false;
+        QHostAddress addressWhenAnnounced;
+        QObject::connect(rig.controller.get(), &I_Zenthra::deviceOnline, [&](I_ZenthraDevice* announced) {
+            onlineWhenAnnounced = announced->isOnline();
+            addressWhenAnnounced = announced->address();
+        });
+        rig.events.clear();
+        node.setNumber("DMX_Source", 2);
+        const QHostAddress newAddress(QStringLiteral("198.18.0.150"));
+        rig.deliver(node.reply(), newAddress);
+        QCOMPARE(rig.events, (QStringList{ "online", "changed" }));
+        QVERIFY(onlineWhenAnnounced);
+        QCOMPARE(addressWhenAnnounced, newAddress);
+    }
+
+    void deviceTypes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kind"); // what the simulated node sends
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("deviceClass");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("2 becomes 9") << 2 << 6 << 9 << "belcor" << "BELCOR";
+        QTest::newRow("6") << 6 << 3 << 6 << "zenthraNova" << "ZNX";
+        QTest::newRow("11") << 11 << 5 << 11 << "zenthrahue6" << "LED_NODE";
+        QTest::newRow("10 becomes 128") << 10 << -1 << 128 << "" << "";
+        QTest::newRow("0xF0 becomes 128") << -16 << -1 << 128 << "" << "";
+        QTest::newRow("1 has no layout") << 1 << -1 << 1 << "" << "";
+        QTest::newRow("127 has no layout") << 127 << -1 << 127 << "" << "";
+    }
+
+    void deviceTypes()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        QFETCH(int, type);
+        QFETCH(QString, deviceClass);
+        QFETCH(QString, marker);
+        Rig rig;
+        rig.deliver(ZenthraSimNode(nodeOptions(4, code, kind)));
+        QCOMPARE(rig.events, QStringList{ "added" });
+        I_ZenthraDevice* device = rig.device(0);
+        QCOMPARE(device->deviceType(), type);
+        QCOMPARE(text(device, "DEVICE_CLASS"), deviceClass);
+        if (marker.isEmpty()) {
+            QCOMPARE(device->config()->fields()->size(), 7); // nothing decoded, nothing written
+            QVERIFY(device->config()->getField("MACAddress")->value.isEmpty());
+        } else {
+            QVERIFY(device->config()->hasField(marker));
+        }
+    }
+
+    void groupReplyIsReadFromByte44()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(5, 3, 0));
+        node.setReplyViaGroup(true);
+        node.setText("Node_Name", "Via group");
+        rig.deliver(node);
+        QCOMPARE(text(rig.device(0), "Node_Name"), QStringLiteral("Via group"));
+
+        // The same bytes sent to the PC itself would be read from byte 28.
+        Rig direct;
+        const QByteArray reply = node.reply();
+        direct.deliver(reply, node.options().address);
+        const QByteArray slot = reply.mid(28 + 4, 32);
+        QCOMPARE(text(direct.device(0), "Node_Name"), QString::fromUtf8(slot.left(slot.indexOf('\0'))));
+    }
+
+    void secondaryAddress()
+    {
+        Rig rig;
+        ZenthraSimNode nova(nodeOptions(6, 6, 3));
+        nova.setField("IPAddress_Secondary", QByteArray::fromHex("0a000063"));
+        ZenthraSimNode t4(nodeOptions(7, 3, 0));
+        rig.deliver(t4);
+        rig.deliver(nova);
+        I_ZenthraDevice* t4Device = rig.device(0);
+        I_ZenthraDevice* novaDevice = rig.device(1);
+        QCOMPARE(novaDevice->secondaryAddress(), QHostAddress(QStringLiteral("10.0.0.99")));
+
+        QCOMPARE(rig.controller->findDeviceByAddress(QHostAddress(QStringLiteral("10.0.0.99"))), novaDevice);
+        QCOMPARE(rig.controller->findDeviceByAddress(nova.options().address), novaDevice);
+        QCOMPARE(rig.controller->findDeviceByAddress(t4.options().address), t4Device);
+        QCOMPARE(rig.controller->findDeviceByAddress(QHostAddress(QStringLiteral("10.0.0.98"))), nullptr);
+
+        // A secondary address counts only for nodes whose record holds "IPAddress_Secondary".
+        t4Device->setSecondaryAddress(QHostAddress(QStringLiteral("10.0.0.55")));
+        QCOMPARE(rig.controller->findDeviceByAddress(QHostAddress(QStringLiteral("10.0.0.55"))), nullptr);
+    }
+
+    void sendDeviceConfig_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("virtualNode");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("kind 0") << 3 << 0 << false << true;
+        QTest::newRow("kind 1") << 7 << 1 << false << true;
+        QTest::newRow("kind 2") << 4 << 2 << false << true;
+        QTest::newRow("kind 3") << 6 << 3 << false << true;
+        QTest::newRow("kind 4") << 8 << 4 << false << true;
+        QTest::newRow("kind 5") << 11 << 5 << false << true;
+        QTest::newRow("kind 6") << 9 << 6 << false << true;
+        QTest::newRow("VIRTUAL") << 3 << 0 << true << false;
+        QTest::newRow("type 1, nothing decoded") << 1 << -1 << false << false;
+        QTest::newRow("type 5, nothing decoded") << 5 << -1 << false << false;
+        QTest::newRow("type 128, nothing decoded") << 40 << -1 << false << false;
+    }
+
+    void sendDeviceConfig()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        QFETCH(bool, virtualNode);
+        QFETCH(bool, sent);
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(8, code, kind));
+        rig.deliver(node);
+        I_ZenthraDevice* device = rig.device(0);
+        if (virtualNode)
+            device->config()->getField("VIRTUAL");
+        if (kind >= 0)
+            device->config()->getField("Node_Name")->setData(QStringLiteral("Edited"));
+        rig.events.clear();
+        rig.network.sent.clear();
+
+        rig.controller->sendDeviceConfig(device);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+        QCOMPARE(rig.network.sent.size(), sent ? 1 : 0);
+        if (!sent)
+            return;
+        const QNetworkDatagram& datagram = rig.network.sent.first();
+        QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+        QCOMPARE(datagram.destinationPort(), 6554);
+        QCOMPARE(datagram.data(), buildSetConfig(node.mac(), device->deviceType(), device->encodeConfig(kind)));
+
+        // The node takes it: its name changes, every other configuration byte stays.
+        const QByteArray before = node.block();
+        QVERIFY(!node.handle(datagram.data()));
+        QCOMPARE(node.appliedConfigs, 1);
+        QCOMPARE(node.field("Node_Name").left(7), QByteArray("Edited\0", 7));
+        node.setField("Node_Name", before.mid(kind == 3 ? 18 : 4, kind == 3 ? 16 : 32));
+        QCOMPARE(node.block(), before);
+    }
+
+    void commandsAndIdentify()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(9, 6, 3));
+        rig.deliver(node);
+        rig.network.sent.clear();
+
+        rig.controller->sendCommand(macOf(9) + QByteArray("\x01\x02", 2), 4, 0);
+        rig.controller->sendCommand(macOf(10), 4, 0);
+        rig.controller->sendIdentify(macOf(9));
+        QCOMPARE(rig.network.sent.size(), 3);
+        QCOMPARE(rig.network.sent[0].data(), buildCommand(macOf(9), 6, 4, 0));
+        QCOMPARE(rig.network.sent[1].data().mid(26, 2), QByteArray(2, '\0'));
+        QCOMPARE(rig.network.sent[2].data(), buildIdentify(macOf(9)));
+        for (const QNetworkDatagram& datagram : qAsConst(rig.network.sent)) {
+            QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+            QCOMPARE(datagram.destinationPort(), 6554);
+        }
+    }
+
+    void droppedDatagrams_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("viaGroup");
+        using F = ZenthraSimNode::Fault;
+        QTest::newRow("27 bytes") << 3 << 0 << int(F::ShortHeader) << false;
+        QTest::newRow("27 bytes, no layout") << 40 << -1 << int(F::ShortHeader) << false;
+        QTest::newRow("kind 0 header only") << 3 << 0 << int(F::HeaderOnly) << false;
+        QTest::newRow("kind 0 one byte short (684)") << 3 << 0 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 1 one byte short") << 7 << 1 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 2 one byte short") << 4 << 2 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 3 one byte short (328)") << 6 << 3 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 4 one byte short") << 8 << 4 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 5 one byte short (638)") << 11 << 5 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 6 one byte short (698)") << 9 << 6 << int(F::TruncatedBlock) << false;
+        QTest::newRow("kind 0 via group, one byte short") << 3 << 0 << int(F::TruncatedBlock) << true;
+        QTest::newRow("wrong magic") << 3 << 0 << int(F::WrongMagic) << false;
+        QTest::newRow("version 3") << 3 << 0 << int(F::OldVersion) << false;
+        QTest::newRow("not a reply") << 3 << 0 << int(F::WrongOpcode) << false;
+    }
+
+    void droppedDatagrams()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        QFETCH(int, fault);
+        QFETCH(bool, viaGroup);
+        ZenthraSimNode node(nodeOptions(11, code, kind));
+        node.setReplyViaGroup(viaGroup);
+        node.setFault(ZenthraSimNode::Fault(fault));
+
+        // Never creates a node...
+        Rig rig;
+        rig.deliver(node);
+        QCOMPARE(rig.deviceCount(), 0);
+        QCOMPARE(rig.events, QStringList());
+
+        // ...nor touches a known one, even an offline one.
+        Rig known;
+        known.controller->setOnlineTimeout(20);
+        node.setFault(ZenthraSimNode::Fault::None);
+        known.deliver(node);
+        QTRY_VERIFY_WITH_TIMEOUT(!known.device(0)->isOnline(), 2000);
+        const QString before = known.device(0)->config()->toString();
+        known.events.clear();
+        node.setFault(ZenthraSimNode::Fault(fault));
+        node.setText("Node_Name", "Changed");
+        known.deliver(node.reply(), QHostAddress(QStringLiteral("198.18.0.222")),
+                      viaGroup ? QHostAddress(QStringLiteral("239.255.1.2")) : kPcAddress);
+        QCOMPARE(known.events, QStringList());
+        QVERIFY(!known.device(0)->isOnline());
+        QCOMPARE(known.device(0)->address(), node.options().address);
+        QCOMPARE(known.device(0)->config()->toString(), before);
+    }
+
+    void headerOnlyReplyOfATypeWithoutLayoutIsListed()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(12, 40, -1));
+        QCOMPARE(node.reply().size(), 28);
+        rig.deliver(node);
+        QCOMPARE(rig.events, QStringList{ "added" });
+        QCOMPARE(rig.device(0)->deviceType(), 128);
+    }
+
+    void foreignDatagramsAreIgnored_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("port");
+        QTest::newRow("from the PC itself") << kPcAddress.toString() << 6554;
+        QTest::newRow("other port") << "198.18.0.120" << 6454;
+        QTest::newRow("event port") << "198.18.0.120" << 5668;
+    }
+
+    void foreignDatagramsAreIgnored()
+    {
+        QFETCH(QString, sender);
+        QFETCH(int, port);
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(13, 3, 0));
+        rig.deliver(node.reply(), QHostAddress(sender),
+                    port == 5668 ? QHostAddress(QStringLiteral("239.255.0.0")) : kPcAddress, quint16(port));
+        QCOMPARE(rig.deviceCount(), 0);
+        QCOMPARE(rig.events, QStringList());
+    }
+
+    void addDeviceListsAndAnnounces()
+    {
+        Rig rig;
+        auto* device = new ZenthraDevice(3, 4);
+        rig.controller->addDevice(device);
+        QCOMPARE(rig.events, QStringList{ "added" });
+        QCOMPARE(rig.device(0), device);
+        delete device;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZenthraController)
+#include "tst_ZenthraController.moc"
