@@ -47,10 +47,19 @@ Zenthra::Zenthra(Network::I_NetworkAccess& network)
     Network::PacketNotifier* notifier = network.openSocket(kZenthraPort);
     network.openSocket(kZenthraEventPort);
     network.joinMulticastGroup(kZenthraEventGroup, kZenthraEventPort);
+    // Sockets receive only the groups they joined themselves, so replies that nodes send to
+    // the group need the membership on the reply port too.
+    network.joinMulticastGroup(kZenthraEventGroup, kZenthraPort);
     connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::ztmcast_receive_packet);
     connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::zt_receive_packet);
     connect(pollTimer, &QTimer::timeout, this, &Zenthra::sendPollPacket);
     pollTimer->start(kDefaultPollIntervalMs);
+}
+
+Zenthra* Zenthra::instance()
+{
+    static Zenthra controller(Network::systemNetwork());
+    return &controller;
 }
 
 void Zenthra::setPollInterval(int milliseconds) { pollTimer->setInterval(milliseconds); }

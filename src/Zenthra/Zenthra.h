@@ -13,6 +13,8 @@ public:
     static constexpr int kDefaultPollIntervalMs = 1000;
 
     explicit Zenthra(Network::I_NetworkAccess& network);
+    // The process-wide controller on the system's network, made on first use.
+    static Zenthra* instance();
     // Nodes live until the process ends, as every pointer handed out to scripts relies on.
     ~Zenthra() override = default;
 

@@ -87,9 +87,8 @@ private Q_SLOTS:
     {
         Rig rig;
         QCOMPARE(rig.network.openedPorts, (QList<quint16>{ 6554, 5668 }));
-        QCOMPARE(rig.network.joins.size(), 1);
-        QCOMPARE(rig.network.joins.first().first, QHostAddress(QStringLiteral("239.255.0.0")));
-        QCOMPARE(rig.network.joins.first().second, quint16(5668));
+        const QHostAddress group(QStringLiteral("239.255.0.0"));
+        QCOMPARE(rig.network.joins, (QList<QPair<QHostAddress, quint16>>{ { group, 5668 }, { group, 6554 } }));
         QVERIFY(rig.network.sent.isEmpty());
 
         QCOMPARE(rig.controller->sendPollPacket(), qulonglong(1));
