@@ -3,8 +3,10 @@
 #include "Application/ChangeLogMarker.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
+#include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
+#include "sACN/sACN.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -45,7 +47,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     Network::InterfaceController::Init();
 
     Resource::ResourceManager& resources = Resource::ResourceManager::instance();
-    Lua::Lua::instance(&resources);
+    Lua::Lua& lua = Lua::Lua::instance(&resources);
+    Manager::Controllers controllers;
+    controllers.sacn = [] { return &sACN::sACN::instance(); };
+    Manager::instance(&lua, controllers);
 
     QSurfaceFormat format;
     format.setSamples(8);

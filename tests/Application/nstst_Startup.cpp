@@ -85,6 +85,20 @@ private Q_SLOTS:
         QCOMPARE(first.captured(1), QStringLiteral("Initialized Logging!"));
     }
 
+    // The embedded scripts load and run their main() without a single Lua failure: a failure
+    // would log at critical level (or hang on its box before the last line).
+    void scriptsLoadAtStart()
+    {
+        Run run;
+        start(run, { QStringLiteral("--log") });
+        const QString found = waitForLogFile(run.work.path(), QStringLiteral("Initializing Device ArtNetDeviceList"));
+        stop(run);
+        QVERIFY2(!found.isEmpty(), "the Manager did not finish loading the scripts");
+        QVERIFY2(!found.contains(QStringLiteral("| critical - ")), qPrintable(found));
+        const int manager = found.indexOf(QStringLiteral("Initializing Manager"));
+        QVERIFY(found.indexOf(QStringLiteral("Initializing Lua")) < manager);
+    }
+
     void unknownOptionEndsTheProcess()
     {
         Run run;

@@ -1,0 +1,220 @@
+#include "Logging/Logging.h"
+#include "Manager/Manager.h"
+#include "Zenthra/I_Zenthra.h"
+#include "common/FakeLua.h"
+#include "common/LogCapture.h"
+#include "sACN/I_sACN.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using KeltoManager::DisplayFormat;
+using KeltoManager::Manager;
+using KeltoManager::Zenthra::I_ZenthraDevice;
+
+namespace {
+
+class FakeZenthra : public KeltoManager::Zenthra::I_Zenthra {
+public:
+    const KeltoManager::Zenthra::DeviceList* devices() const override { return &list; }
+    void setPollInterval(int) override {}
+    void sendDeviceConfig(I_ZenthraDevice*) override {}
+    void sendIdentify(const QByteArray&) override {}
+    void sendCommand(const QByteArray&, quint16, quint16) override {}
+    I_ZenthraDevice* findDeviceByAddress(const QHostAddress&) const override { return nullptr; }
+    void addDevice(I_ZenthraDevice*) override {}
+    void zt_receive_packet(QNetworkDatagram) override {}
+    void ztmcast_receive_packet(QNetworkDatagram) override {}
+    void zenthraDevice_deviceOffline(I_ZenthraDevice*) override {}
+    qulonglong sendPollPacket() override { return 0; }
+
+    KeltoManager::Zenthra::DeviceList list;
+};
+
+class FakeSacn : public KeltoManager::sACN::I_sACN {
+public:
+    void setReceiveUniverse(ushort) override {}
+    KeltoManager::sACN::I_sACNStream* createStream(const QHostAddress&, ushort, ushort, const QByteArray&) override
+    {
+        return nullptr;
+    }
+    void removeStream(KeltoManager::sACN::I_sACNStream*) override {}
+    void sendDataPacket(const KeltoManager::sACN::I_sACNStream&) override {}
+};
+
+template <typename T>
+T* fakePointer(quintptr address)
+{
+    return reinterpret_cast<T*>(address);
+}
+
+struct Fixture {
+    KeltoTest::FakeLua lua;
+    FakeZenthra zenthra;
+    FakeSacn sacn;
+    std::unique_ptr<Manager> manager;
+
+    void build()
+    {
+        Manager::Controllers controllers;
+        controllers.zenthra = [this] {
+            lua.journal.append(QStringLiteral("controller:zenthra"));
+            return &zenthra;
+        };
+        controllers.sacn = [this] {
+            lua.journal.append(QStringLiteral("controller:sacn"));
+            return &sacn;
+        };
+        manager = std::make_unique<Manager>(&lua, controllers);
+        lua.journal.clear();
+        lua.calls.clear();
+    }
+};
+
+using Emitter = std::function<void(Fixture&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Emitter)
+
+class TestManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { KeltoManager::Logging::initLogging(false); }
+
+    void constructionOrder()
+    {
+        KeltoTest::LogCapture core(KeltoManager::Logging::kCoreLoggerName);
+        Fixture fixture;
+        fixture.lua.journal.clear();
+        Manager::Controllers controllers;
+        controllers.zenthra = [&] {
+            fixture.lua.journal.append(QStringLiteral("controller:zenthra"));
+            return &fixture.zenthra;
+        };
+        controllers.sacn = [&] {
+            fixture.lua.journal.append(QStringLiteral("controller:sacn"));
+            return &fixture.sacn;
+        };
+        Manager manager(&fixture.lua, controllers);
+
+        const QString main = QStringLiteral("(string:load_profiles:dmx_nodes|!led_nodes|!eth_switches)");
+        QCOMPARE(fixture.lua.journal,
+                 (QStringList{ "createScript:regex", "loadFile:regex.lua::/scripts/regex.lua",
+                               "createScript:main_deviceList", "loadFile:main_deviceList.lua::/scripts/main_deviceList.lua",
+                               "call:main_deviceList.lua:main" + main, "createScript:main_deviceListSidePanel",
+                               "loadFile:main_deviceListSidePanel.lua::/scripts/main_deviceListSidePanel.lua",
+                               "call:main_deviceListSidePanel.lua:main" + main, "createScript:main_artnetDeviceList",
+                               "loadFile:main_artnetDeviceList.lua::/scripts/main_artnetDeviceList.lua",
+                               "call:main_artnetDeviceList.lua:main" + main, "controller:zenthra", "controller:sacn" }));
+        QCOMPARE(core.messages(spdlog::level::info),
+                 (QStringList{ "Initializing Manager", "Initializing Device List", "Initializing Device Side Panel",
+                               "Initializing Device ArtNetDeviceList" }));
+        QCOMPARE(manager.displayFormat(), DisplayFormat::Decimal);
+    }
+
+    void deviceSignalsBecomeScriptEvents_data()
+    {
+        QTest::addColumn<Emitter>("emitSignal");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("arguments");
+
+        auto* node = fakePointer<I_ZenthraDevice>(0x10);
+        QTest::newRow("zenthra added") << Emitter([node](Fixture& f) { emit f.zenthra.deviceAdded(node); })
+                                       << "main_deviceList.lua" << QStringList{ "string:_zt_deviceAdded", "pointer:0x10" };
+        QTest::newRow("zenthra online") << Emitter([node](Fixture& f) { emit f.zenthra.deviceOnline(node); })
+                                        << "main_deviceList.lua" << QStringList{ "string:_zt_deviceOnline", "pointer:0x10" };
+        QTest::newRow("zenthra offline") << Emitter([node](Fixture& f) { emit f.zenthra.deviceOffline(node); })
+                                         << "main_deviceList.lua" << QStringList{ "string:_zt_deviceOffline", "pointer:0x10" };
+        QTest::newRow("zenthra config changed")
+            << Emitter([node](Fixture& f) { emit f.zenthra.deviceConfigChanged(node); }) << "main_deviceList.lua"
+            << QStringList{ "string:_zt_deviceConfigChanged", "pointer:0x10" };
+    }
+
+    void deviceSignalsBecomeScriptEvents()
+    {
+        QFETCH(Emitter, emitSignal);
+        QFETCH(QString, script);
+        QFETCH(QStringList, arguments);
+        Fixture fixture;
+        fixture.build();
+        emitSignal(fixture);
+        QCOMPARE(fixture.lua.calls.size(), 1);
+        const KeltoTest::ScriptCall& call = fixture.lua.calls.first();
+        QCOMPARE(call.script, script);
+        QCOMPARE(call.function, QStringLiteral("EventHandler"));
+        QCOMPARE(call.arguments, arguments);
+    }
+
+    void refreshTimerSendsZenthraListRefresh()
+    {
+        Fixture fixture;
+        fixture.build();
+        auto* timer = fixture.manager->findChild<QTimer*>();
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 1500);
+        QVERIFY(timer->isActive());
+        QVERIFY(!timer->isSingleShot());
+
+        timer->setInterval(5);
+        QTRY_VERIFY(fixture.lua.calls.size() >= 2);
+        for (const KeltoTest::ScriptCall& call : qAsConst(fixture.lua.calls)) {
+            QCOMPARE(call.script, QStringLiteral("main_deviceList.lua"));
+            QCOMPARE(call.arguments, QStringList{ "string:ZenthraListRefresh" });
+        }
+    }
+
+    void refusedScriptIsSkipped()
+    {
+        Fixture fixture;
+        fixture.lua.refused = QStringList{ "main_deviceList" };
+        KeltoTest::LogCapture core(KeltoManager::Logging::kCoreLoggerName);
+        fixture.build();
+        QCOMPARE(core.messages(spdlog::level::critical),
+                 QStringList{ "Script main_deviceList could not be created; its events are dropped" });
+
+        emit fixture.zenthra.deviceAdded(fakePointer<I_ZenthraDevice>(0x10));
+        auto* timer = fixture.manager->findChild<QTimer*>();
+        timer->setInterval(1);
+        QTest::qWait(20);
+        QVERIFY(fixture.lua.calls.isEmpty());
+    }
+
+    void settingTheFormatAlwaysEmits()
+    {
+        Fixture fixture;
+        fixture.build();
+        QSignalSpy spy(fixture.manager.get(), &KeltoManager::I_Manager::displayFormatChanged);
+        fixture.manager->setDisplayFormat(DisplayFormat::Hex);
+        fixture.manager->setDisplayFormat(DisplayFormat::Hex);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).value<DisplayFormat>(), DisplayFormat::Hex);
+        QCOMPARE(fixture.manager->displayFormat(), DisplayFormat::Hex);
+    }
+
+    void formatFromBoxIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<DisplayFormat>("format");
+        QTest::newRow("empty box") << -1 << DisplayFormat::Decimal;
+        QTest::newRow("Decimal") << 0 << DisplayFormat::Decimal;
+        QTest::newRow("HEX") << 1 << DisplayFormat::Hex;
+        QTest::newRow("Base 16") << 2 << DisplayFormat::Base16;
+        QTest::newRow("ABC") << 3 << DisplayFormat::Letters;
+        QTest::newRow("beyond") << 4 << DisplayFormat::Decimal;
+    }
+
+    void formatFromBoxIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(DisplayFormat, format);
+        QCOMPARE(KeltoManager::displayFormatFromIndex(index), format);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestManager)
+#include "tst_Manager.moc"
