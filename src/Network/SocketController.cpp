@@ -28,7 +28,8 @@ constexpr const char* kChannel = "NETWORK";
 struct Membership {
     QHostAddress group;
     quint16 port = 0;
-    QSet<int> joinedOn; // interface indices of listed interfaces already joined
+    QSet<int> joinedOn;     // interface indices of listed interfaces already joined
+    QSet<int> everJoinedOn; // also those that left the list since: a leave reaches them too
 };
 
 struct SocketState {
@@ -65,37 +66,46 @@ void receiveOnlyOwnGroups(QUdpSocket* socket)
 #endif
 }
 
-void forEachBoundSocket(quint16 port, const std::function<void(QUdpSocket*)>& fn)
+// Runs fn for every bound socket of the port, with the interface of that index as the system
+// has it now (Qt joins by the interface's current IPv4 address). An interface that is gone must
+// not turn into a join or leave on the default interface.
+void withLiveInterface(quint16 port, int interfaceIndex, const std::function<void(QUdpSocket*, const QNetworkInterface&)>& fn)
 {
-    for (const SocketEntry& entry : state().entries) {
-        if (entry.port == port && entry.bound)
-            fn(entry.socket);
-    }
-}
-
-void joinOn(const Membership& membership, int interfaceIndex)
-{
-    // A live lookup: Qt joins by the interface's current IPv4 address. An interface that is
-    // gone must not turn into a join on the default interface.
     const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(interfaceIndex);
     if (!iface.isValid())
         return;
-    forEachBoundSocket(membership.port, [&](QUdpSocket* socket) { socket->joinMulticastGroup(membership.group, iface); });
+    for (const SocketEntry& entry : state().entries) {
+        if (entry.port == port && entry.bound)
+            fn(entry.socket, iface);
+    }
+}
+
+void joinOn(Membership& membership, int interfaceIndex)
+{
+    membership.joinedOn.insert(interfaceIndex);
+    membership.everJoinedOn.insert(interfaceIndex);
+    withLiveInterface(membership.port, interfaceIndex,
+                      [&](QUdpSocket* socket, const QNetworkInterface& iface) { socket->joinMulticastGroup(membership.group, iface); });
+}
+
+QSet<int> listedIndices()
+{
+    QSet<int> listed;
+    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
+        listed.insert(it->interface.index);
+    return listed;
 }
 
 // Interfaces listed after a group was joined get the group too.
 void joinOnNewInterfaces()
 {
-    QSet<int> listed;
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
-        listed.insert(it->interface.index);
+    const QSet<int> listed = listedIndices();
     for (Membership& membership : state().memberships) {
         membership.joinedOn &= listed;
         for (int index : qAsConst(listed)) {
             if (membership.joinedOn.contains(index))
                 continue;
             joinOn(membership, index);
-            membership.joinedOn.insert(index);
         }
     }
 }
@@ -174,26 +184,25 @@ void SocketController::JoinMulticastGroup(const QHostAddress& group, quint16 por
     auto it = std::find_if(memberships.begin(), memberships.end(),
                            [&](const Membership& m) { return m.port == port && m.group == group; });
     if (it == memberships.end())
-        it = memberships.insert(memberships.end(), Membership{ group, port, {} });
+        it = memberships.insert(memberships.end(), Membership{ group, port, {}, {} });
     it->joinedOn.clear();
-    for (auto entry = InterfaceController::InterfacesBegin(); entry != InterfaceController::InterfacesEnd(); ++entry) {
+    for (auto entry = InterfaceController::InterfacesBegin(); entry != InterfaceController::InterfacesEnd(); ++entry)
         joinOn(*it, entry->interface.index);
-        it->joinedOn.insert(entry->interface.index);
-    }
 }
 
 void SocketController::LeaveMulticastGroup(const QHostAddress& group, quint16 port)
 {
+    QSet<int> interfaces = listedIndices();
     std::vector<Membership>& memberships = state().memberships;
-    memberships.erase(std::remove_if(memberships.begin(), memberships.end(),
-                                     [&](const Membership& m) { return m.port == port && m.group == group; }),
-                      memberships.end());
-    for (auto entry = InterfaceController::InterfacesBegin(); entry != InterfaceController::InterfacesEnd(); ++entry) {
-        const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(entry->interface.index);
-        if (!iface.isValid())
-            continue;
-        forEachBoundSocket(port, [&](QUdpSocket* socket) { socket->leaveMulticastGroup(group, iface); });
+    const auto it = std::find_if(memberships.begin(), memberships.end(),
+                                 [&](const Membership& m) { return m.port == port && m.group == group; });
+    if (it != memberships.end()) {
+        // An unlisted interface (cable out) keeps its membership in the system until left.
+        interfaces |= it->everJoinedOn;
+        memberships.erase(it);
     }
+    for (int index : qAsConst(interfaces))
+        withLiveInterface(port, index, [&](QUdpSocket* socket, const QNetworkInterface& iface) { socket->leaveMulticastGroup(group, iface); });
 }
 
 void SocketController::ReceiveDatagram(QUdpSocket* socket)

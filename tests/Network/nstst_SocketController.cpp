@@ -145,8 +145,10 @@ private Q_SLOTS:
     {
         const quint16 port = 5568;
         Received received(port);
+        LogCapture log("NETWORK");
         SocketController::CreateSocket(port);
         SocketController::CreateSocket(port);
+        QCOMPARE(log.lines(), QStringList({ "info: Creating Socket on Port: 5568" }));
         QCOMPARE(std::count_if(SocketController::SocketsBegin(), SocketController::SocketsEnd(), [&](const SocketEntry& e) { return e.port == port; }), 1);
 
         PeerSocket peer(port);
@@ -297,14 +299,16 @@ private Q_SLOTS:
         QTRY_COMPARE(received.datagrams.size(), 1);
         QCOMPARE(int(received.datagrams.first().interfaceIndex()), NetLab::appInterfaceIndex(1));
 
+        // Cable out: the interface leaves the list but keeps the membership in the system; a
+        // leave reaches it all the same, and plugging the cable back in does not join again.
+        QVERIFY(NetLab::setLinkUp(1, false));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(!entryOf(1));
         SocketController::LeaveMulticastGroup(group, port);
+        QVERIFY(NetLab::setLinkUp(1, true));
+        InterfaceController::UpdateInterfaces();
+        QVERIFY(entryOf(1));
         QVERIFY(!NetLab::igmpGroups("kmA0").contains("239.255.0.0"));
-        QVERIFY(!NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
-        // A refresh that adds interfaces no longer joins a group that was left.
-        QVERIFY(NetLab::removeLink(1));
-        InterfaceController::UpdateInterfaces();
-        QVERIFY(NetLab::restoreLink(1));
-        InterfaceController::UpdateInterfaces();
         QVERIFY(!NetLab::igmpGroups("kmA1").contains("239.255.0.0"));
     }
 };
