@@ -148,6 +148,10 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
     if (bound) {
         receiveOnlyOwnGroups(socket);
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+        // Linux caps the buffer at net.core.rmem_max without a word; bursts would be lost.
+        const int granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+        if (granted < kReceiveBufferBytes)
+            KM_WARN(kChannel, "Receive buffer on port {0} is {1} bytes, less than the {2} asked for", port, granted, kReceiveBufferBytes);
         QObject::connect(socket, &QUdpSocket::readyRead, &Notifier(), [socket] { ReceiveDatagram(socket); });
         KM_INFO(kChannel, "Creating Socket on Port: {0}", port);
     } else {
