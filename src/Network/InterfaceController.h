@@ -37,7 +37,7 @@ public:
     // controller asks it for every datagram.
     static bool IsLocalAddress(const QHostAddress& address);
     static bool ContainsInterface(const InterfaceRecord& iface);
-    // The first entry with that interface index, or null.
+    // The first entry with that interface index, or null; valid until the list changes.
     static InterfaceEntry* FindByIndex(int interfaceIndex);
     // Human-readable name of the first entry with that index; empty when none has it.
     static QString InterfaceName(int interfaceIndex);
