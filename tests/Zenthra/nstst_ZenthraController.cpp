@@ -78,6 +78,14 @@ private Q_SLOTS:
         }
     }
 
+    // Nodes live until the process ends by design; the test frees them so the leak checker
+    // reports only real leaks.
+    void cleanupTestCase()
+    {
+        if (controller)
+            qDeleteAll(*controller->devices());
+    }
+
     void nodesOfThreeKindsAreListed()
     {
         const QList<QHostAddress> peers = NetLab::peerAddresses();

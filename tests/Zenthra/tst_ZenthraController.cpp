@@ -4,6 +4,7 @@
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
 #include "common/FakeNetworkAccess.h"
+#include "common/LogCapture.h"
 #include "sim/ZenthraSimNode.h"
 
 #include <QSignalSpy>
@@ -49,6 +50,9 @@ struct Rig {
         QObject::connect(controller.get(), &I_Zenthra::deviceConfigChanged,
                          [this](I_ZenthraDevice*) { events << "changed"; });
     }
+
+    // Nodes outlive their controller by design; a test frees its own.
+    ~Rig() { qDeleteAll(*controller->devices()); }
 
     void deliver(const QByteArray& bytes, const QHostAddress& sender, const QHostAddress& destination = kPcAddress,
                  quint16 port = kZenthraPort, int interfaceIndex = kInterfaceIndex)
@@ -206,14 +210,19 @@ private Q_SLOTS:
         QFETCH(QString, deviceClass);
         QFETCH(QString, marker);
         Rig rig;
+        KeltoTest::LogCapture log("ZENTHRA");
         rig.deliver(ZenthraSimNode(nodeOptions(4, code, kind)));
         QCOMPARE(rig.events, QStringList{ "added" });
+        const QStringList messages = log.messages(spdlog::level::debug);
         I_ZenthraDevice* device = rig.device(0);
         QCOMPARE(device->deviceType(), type);
         QCOMPARE(text(device, "DEVICE_CLASS"), deviceClass);
         if (marker.isEmpty()) {
             QCOMPARE(device->config()->fields()->size(), 7); // nothing decoded, nothing written
             QVERIFY(device->config()->getField("MACAddress")->value.isEmpty());
+            // The type byte as a number, and one line for the reply.
+            QVERIFY2(messages.contains(QStringLiteral("DEV: %1").arg(quint8(code))), qPrintable(messages.join('|')));
+            QCOMPARE(messages.count(QStringLiteral("UNKNOWN DEVICE")), 1);
         } else {
             QVERIFY(device->config()->hasField(marker));
         }
@@ -428,7 +437,6 @@ private Q_SLOTS:
         rig.controller->addDevice(device);
         QCOMPARE(rig.events, QStringList{ "added" });
         QCOMPARE(rig.device(0), device);
-        delete device;
     }
 };
 

@@ -28,23 +28,11 @@ const TypeRow* rowOf(int deviceType)
 
 int deviceTypeFromCode(qint8 code)
 {
-    switch (code) {
-    case 2:
+    if (code == 2)
         return Belcor;
-    case Code1:
-    case ZenthraT4:
-    case ZenthraT16:
-    case Code5:
-    case ZenthraNova:
-    case ZenthraD4:
-    case ZenthraLite:
-    case Belcor:
-    case ZenthraHue6:
-    case Code127:
+    if ((code >= 1 && code <= 9) || code == ZenthraHue6 || code == 127)
         return code;
-    default:
-        return Unknown;
-    }
+    return Unknown;
 }
 
 int layoutKindOf(int deviceType)

@@ -4,19 +4,16 @@
 
 namespace KeltoManager::Zenthra {
 
-// Device types as the controller keeps them; every code a node may send that is not listed
-// becomes `Unknown`.
+// Device types that have a configuration layout, and the type every unlisted code becomes.
+// The codes 1, 5 and 127 are kept as they are but have no layout.
 enum ZenthraDeviceType : int {
-    Code1 = 1,
     ZenthraT4 = 3,
     ZenthraT16 = 4,
-    Code5 = 5,
     ZenthraNova = 6,
     ZenthraD4 = 7,
     ZenthraLite = 8,
     Belcor = 9,
     ZenthraHue6 = 11,
-    Code127 = 127,
     Unknown = 128,
 };
 

@@ -1,0 +1,104 @@
+#include "Config/DynamicConfig.h"
+#include "Logging/Logging.h"
+#include "Zenthra/Layout/ConfigLayouts.h"
+#include "Zenthra/Zenthra.h"
+#include "common/FakeNetworkAccess.h"
+#include "sim/ZenthraSimNode.h"
+
+#include <QtTest>
+
+using namespace KeltoManager;
+using KeltoTest::ZenthraSimNode;
+
+namespace {
+
+constexpr int kTypeOfKind[] = { 3, 7, 4, 6, 8, 11, 9 };
+
+ZenthraSimNode::Options nodeOptions(int n, int kind)
+{
+    ZenthraSimNode::Options options;
+    options.mac = QByteArray::fromHex("801f5e000000");
+    options.mac[4] = char(n >> 8);
+    options.mac[5] = char(n & 0xFF);
+    options.layoutKind = kind;
+    options.typeCode = kTypeOfKind[kind];
+    options.address = QHostAddress(QStringLiteral("198.18.0.2"));
+    return options;
+}
+
+QNetworkDatagram received(const QByteArray& reply)
+{
+    QNetworkDatagram datagram(reply, QHostAddress(QStringLiteral("198.18.0.1")), 6554);
+    datagram.setSender(QHostAddress(QStringLiteral("198.18.0.2")), 6554);
+    return datagram;
+}
+
+void kinds()
+{
+    QTest::addColumn<int>("kind");
+    for (int kind = 0; kind < 7; ++kind)
+        QTest::addRow("kind %d", kind) << kind;
+}
+
+} // namespace
+
+// What one poll reply costs on one core.
+class BenchZenthraReplies : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Logging::initLogging(false);
+        Logging::getLogger("ZENTHRA")->set_level(spdlog::level::info);
+    }
+
+    // The block alone into a record that already has its fields.
+    void decodeBlock_data() { kinds(); }
+    void decodeBlock()
+    {
+        QFETCH(int, kind);
+        const ZenthraSimNode node(nodeOptions(1, kind));
+        Config::DynamicConfig record;
+        Zenthra::decodeConfigLayout(kind, node.block(), record);
+        QBENCHMARK {
+            Zenthra::decodeConfigLayout(kind, node.block(), record);
+        }
+    }
+
+    // The steady state: a known node's unchanged reply, with the old-state copy and the compare.
+    void knownNodeReply_data() { kinds(); }
+    void knownNodeReply()
+    {
+        QFETCH(int, kind);
+        KeltoTest::FakeNetworkAccess network;
+        Zenthra::Zenthra controller(network);
+        const QNetworkDatagram datagram = received(ZenthraSimNode(nodeOptions(1, kind)).reply());
+        controller.zt_receive_packet(datagram);
+        QBENCHMARK {
+            controller.zt_receive_packet(datagram);
+        }
+        QCOMPARE(controller.devices()->size(), 1);
+        qDeleteAll(*controller.devices());
+    }
+
+    // The last of 1000 known nodes answering: the MAC lookup walks the whole list.
+    void lastOf1000Nodes()
+    {
+        KeltoTest::FakeNetworkAccess network;
+        Zenthra::Zenthra controller(network);
+        QNetworkDatagram last;
+        for (int n = 0; n < 1000; ++n) {
+            last = received(ZenthraSimNode(nodeOptions(n, n % 7)).reply());
+            controller.zt_receive_packet(last);
+        }
+        QBENCHMARK {
+            controller.zt_receive_packet(last);
+        }
+        QCOMPARE(controller.devices()->size(), 1000);
+        qDeleteAll(*controller.devices());
+    }
+};
+
+QTEST_GUILESS_MAIN(BenchZenthraReplies)
+#include "bench_ZenthraReplies.moc"
