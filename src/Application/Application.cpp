@@ -6,6 +6,7 @@
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
+#include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
 #include <QCommandLineParser>
@@ -49,6 +50,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     Resource::ResourceManager& resources = Resource::ResourceManager::instance();
     Lua::Lua& lua = Lua::Lua::instance(&resources);
     Manager::Controllers controllers;
+    controllers.zenthra = [] { return Zenthra::Zenthra::instance(); };
     controllers.sacn = [] { return &sACN::sACN::instance(); };
     Manager::instance(&lua, controllers);
 

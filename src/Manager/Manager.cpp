@@ -1,5 +1,8 @@
 #include "Manager/Manager.h"
 
+#include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/Device/I_ArtNetDevice.h"
+#include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
@@ -27,6 +30,8 @@ Manager::Manager(Lua::I_Lua* lua, const Controllers& controllers) : lua(lua)
     // Device signals may come from other threads (the USB workers); they are queued to this
     // thread, where the Lua states live, and queuing needs the pointer types registered.
     qRegisterMetaType<KeltoManager::Zenthra::I_ZenthraDevice*>();
+    qRegisterMetaType<KeltoManager::ArtNet::I_ArtNetDevice*>();
+    qRegisterMetaType<KeltoManager::ArtNet::ArtRdmDevice*>("KeltoManager::ArtNet::ArtRdmDevice*");
     qRegisterMetaType<KeltoManager::DisplayFormat>();
 
     KM_CORE_LOG(spdlog::level::info, "Initializing Manager");
@@ -63,6 +68,7 @@ Lua::I_LuaScript* Manager::startScript(const QString& name, bool callMain)
 void Manager::connectControllers(const Controllers& controllers)
 {
     Zenthra::I_Zenthra* zenthra = controllers.zenthra ? controllers.zenthra() : nullptr;
+    ArtNet::I_ArtNet* artnet = controllers.artnet ? controllers.artnet() : nullptr;
     if (controllers.sacn)
         controllers.sacn();
 
@@ -71,8 +77,17 @@ void Manager::connectControllers(const Controllers& controllers)
         connect(zenthra, &Zenthra::I_Zenthra::deviceAdded, this, &I_Manager::zenthraDeviceAdded);
         connect(zenthra, &Zenthra::I_Zenthra::deviceOnline, this, &I_Manager::zenthraDeviceOnline);
         connect(zenthra, &Zenthra::I_Zenthra::deviceOffline, this, &I_Manager::zenthraDeviceOffline);
-        connect(zenthra, &Zenthra::I_Zenthra::deviceConfigChanged, this, &I_Manager::zenthraDeviceConfigChanged);
     }
+    if (artnet) {
+        connect(artnet, &ArtNet::I_ArtNet::ArtDeviceAdded, this, &I_Manager::artnetDeviceAdded);
+        connect(artnet, &ArtNet::I_ArtNet::ArtDeviceOnline, this, &I_Manager::artnetDeviceOnline);
+        connect(artnet, &ArtNet::I_ArtNet::ArtDeviceOffline, this, &I_Manager::artnetDeviceOffline);
+        connect(artnet, &ArtNet::I_ArtNet::ArtRDMDeviceAdded, this, &I_Manager::artnetRDMDeviceAdded);
+        connect(artnet, &ArtNet::I_ArtNet::ArtRDMDeviceOnline, this, &I_Manager::artnetRDMDeviceOnline);
+        connect(artnet, &ArtNet::I_ArtNet::ArtRDMDeviceOffline, this, &I_Manager::artnetRDMDeviceOffline);
+    }
+    if (zenthra)
+        connect(zenthra, &Zenthra::I_Zenthra::deviceConfigChanged, this, &I_Manager::zenthraDeviceConfigChanged);
 }
 
 DisplayFormat Manager::displayFormat() const { return format; }

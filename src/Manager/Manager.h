@@ -9,6 +9,10 @@ class I_Lua;
 class I_LuaScript;
 } // namespace KeltoManager::Lua
 
+namespace KeltoManager::ArtNet {
+class I_ArtNet;
+}
+
 namespace KeltoManager::sACN {
 class I_sACN;
 }
@@ -27,6 +31,7 @@ public:
     // signals. An empty accessor leaves that controller out.
     struct Controllers {
         std::function<Zenthra::I_Zenthra*()> zenthra;
+        std::function<ArtNet::I_ArtNet*()> artnet;
         std::function<sACN::I_sACN*()> sacn;
     };
 

@@ -1,7 +1,8 @@
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
-#include "Zenthra/I_Zenthra.h"
+#include "common/FakeArtNet.h"
 #include "common/FakeLua.h"
+#include "common/FakeZenthra.h"
 #include "common/LogCapture.h"
 #include "sACN/I_sACN.h"
 
@@ -11,28 +12,13 @@
 
 #include <memory>
 
+using KeltoManager::ArtNet::ArtRdmDevice;
+using KeltoManager::ArtNet::I_ArtNetDevice;
 using KeltoManager::DisplayFormat;
 using KeltoManager::Manager;
 using KeltoManager::Zenthra::I_ZenthraDevice;
 
 namespace {
-
-class FakeZenthra : public KeltoManager::Zenthra::I_Zenthra {
-public:
-    const KeltoManager::Zenthra::DeviceList* devices() const override { return &list; }
-    void setPollInterval(int) override {}
-    void sendDeviceConfig(I_ZenthraDevice*) override {}
-    void sendIdentify(const QByteArray&) override {}
-    void sendCommand(const QByteArray&, quint16, quint16) override {}
-    I_ZenthraDevice* findDeviceByAddress(const QHostAddress&) const override { return nullptr; }
-    void addDevice(I_ZenthraDevice*) override {}
-    void zt_receive_packet(QNetworkDatagram) override {}
-    void ztmcast_receive_packet(QNetworkDatagram) override {}
-    void zenthraDevice_deviceOffline(I_ZenthraDevice*) override {}
-    qulonglong sendPollPacket() override { return 0; }
-
-    KeltoManager::Zenthra::DeviceList list;
-};
 
 class FakeSacn : public KeltoManager::sACN::I_sACN {
 public:
@@ -53,22 +39,33 @@ T* fakePointer(quintptr address)
 
 struct Fixture {
     KeltoTest::FakeLua lua;
-    FakeZenthra zenthra;
+    KeltoTest::FakeZenthra zenthra;
+    KeltoTest::FakeArtNet artnet;
     FakeSacn sacn;
     std::unique_ptr<Manager> manager;
 
-    void build()
+    // Each accessor notes its call in the host's journal.
+    Manager::Controllers controllers()
     {
-        Manager::Controllers controllers;
-        controllers.zenthra = [this] {
+        Manager::Controllers accessors;
+        accessors.zenthra = [this] {
             lua.journal.append(QStringLiteral("controller:zenthra"));
             return &zenthra;
         };
-        controllers.sacn = [this] {
+        accessors.artnet = [this] {
+            lua.journal.append(QStringLiteral("controller:artnet"));
+            return &artnet;
+        };
+        accessors.sacn = [this] {
             lua.journal.append(QStringLiteral("controller:sacn"));
             return &sacn;
         };
-        manager = std::make_unique<Manager>(&lua, controllers);
+        return accessors;
+    }
+
+    void build()
+    {
+        manager = std::make_unique<Manager>(&lua, controllers());
         lua.journal.clear();
         lua.calls.clear();
     }
@@ -90,17 +87,7 @@ private Q_SLOTS:
     {
         KeltoTest::LogCapture core(KeltoManager::Logging::kCoreLoggerName);
         Fixture fixture;
-        fixture.lua.journal.clear();
-        Manager::Controllers controllers;
-        controllers.zenthra = [&] {
-            fixture.lua.journal.append(QStringLiteral("controller:zenthra"));
-            return &fixture.zenthra;
-        };
-        controllers.sacn = [&] {
-            fixture.lua.journal.append(QStringLiteral("controller:sacn"));
-            return &fixture.sacn;
-        };
-        Manager manager(&fixture.lua, controllers);
+        Manager manager(&fixture.lua, fixture.controllers());
 
         const QString main = QStringLiteral("(string:load_profiles:dmx_nodes|!led_nodes|!eth_switches)");
         QCOMPARE(fixture.lua.journal,
@@ -110,7 +97,8 @@ private Q_SLOTS:
                                "loadFile:main_deviceListSidePanel.lua::/scripts/main_deviceListSidePanel.lua",
                                "call:main_deviceListSidePanel.lua:main" + main, "createScript:main_artnetDeviceList",
                                "loadFile:main_artnetDeviceList.lua::/scripts/main_artnetDeviceList.lua",
-                               "call:main_artnetDeviceList.lua:main" + main, "controller:zenthra", "controller:sacn" }));
+                               "call:main_artnetDeviceList.lua:main" + main, "controller:zenthra", "controller:artnet",
+                               "controller:sacn" }));
         QCOMPARE(core.messages(spdlog::level::info),
                  (QStringList{ "Initializing Manager", "Initializing Device List", "Initializing Device Side Panel",
                                "Initializing Device ArtNetDeviceList" }));
@@ -133,6 +121,22 @@ private Q_SLOTS:
         QTest::newRow("zenthra config changed")
             << Emitter([node](Fixture& f) { emit f.zenthra.deviceConfigChanged(node); }) << "main_deviceList.lua"
             << QStringList{ "string:_zt_deviceConfigChanged", "pointer:0x10" };
+
+        auto* artNode = fakePointer<I_ArtNetDevice>(0x20);
+        auto* responder = fakePointer<ArtRdmDevice>(0x30);
+        const QString list = QStringLiteral("main_artnetDeviceList.lua");
+        QTest::newRow("art-net added") << Emitter([artNode](Fixture& f) { emit f.artnet.ArtDeviceAdded(artNode); }) << list
+                                       << QStringList{ "string:_an_deviceAdded", "pointer:0x20" };
+        QTest::newRow("art-net online") << Emitter([artNode](Fixture& f) { emit f.artnet.ArtDeviceOnline(artNode); }) << list
+                                        << QStringList{ "string:_an_deviceOnline", "pointer:0x20" };
+        QTest::newRow("art-net offline") << Emitter([artNode](Fixture& f) { emit f.artnet.ArtDeviceOffline(artNode); }) << list
+                                         << QStringList{ "string:_an_deviceOffline", "pointer:0x20" };
+        QTest::newRow("rdm added") << Emitter([=](Fixture& f) { emit f.artnet.ArtRDMDeviceAdded(responder, artNode); }) << list
+                                   << QStringList{ "string:_an_rdm_deviceAdded", "pointer:0x30", "pointer:0x20" };
+        QTest::newRow("rdm online") << Emitter([=](Fixture& f) { emit f.artnet.ArtRDMDeviceOnline(responder, artNode); }) << list
+                                    << QStringList{ "string:_an_rdm_deviceOnline", "pointer:0x30", "pointer:0x20" };
+        QTest::newRow("rdm offline") << Emitter([=](Fixture& f) { emit f.artnet.ArtRDMDeviceOffline(responder, artNode); })
+                                     << list << QStringList{ "string:_an_rdm_deviceOffline", "pointer:0x30", "pointer:0x20" };
     }
 
     void deviceSignalsBecomeScriptEvents()
@@ -148,6 +152,26 @@ private Q_SLOTS:
         QCOMPARE(call.script, script);
         QCOMPARE(call.function, QStringLiteral("EventHandler"));
         QCOMPARE(call.arguments, arguments);
+    }
+
+    // USB workers report responders from their own threads; the script must still run on the
+    // GUI thread, where its Lua state lives.
+    void rdmSignalFromAWorkerThreadRunsOnTheGuiThread()
+    {
+        Fixture fixture;
+        fixture.build();
+        auto* node = fakePointer<I_ArtNetDevice>(0x20);
+        auto* responder = fakePointer<ArtRdmDevice>(0x30);
+        std::unique_ptr<QThread> worker(QThread::create([&] { emit fixture.artnet.ArtRDMDeviceOffline(responder, node); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(fixture.lua.calls.isEmpty());
+
+        QTRY_COMPARE(fixture.lua.calls.size(), 1);
+        const KeltoTest::ScriptCall& call = fixture.lua.calls.first();
+        QCOMPARE(call.thread, QThread::currentThread());
+        QCOMPARE(call.script, QStringLiteral("main_artnetDeviceList.lua"));
+        QCOMPARE(call.arguments, (QStringList{ "string:_an_rdm_deviceOffline", "pointer:0x30", "pointer:0x20" }));
     }
 
     void refreshTimerSendsZenthraListRefresh()
@@ -171,13 +195,15 @@ private Q_SLOTS:
     void refusedScriptIsSkipped()
     {
         Fixture fixture;
-        fixture.lua.refused = QStringList{ "main_deviceList" };
+        fixture.lua.refused = QStringList{ "main_deviceList", "main_artnetDeviceList" };
         KeltoTest::LogCapture core(KeltoManager::Logging::kCoreLoggerName);
         fixture.build();
         QCOMPARE(core.messages(spdlog::level::critical),
-                 QStringList{ "Script main_deviceList could not be created; its events are dropped" });
+                 (QStringList{ "Script main_deviceList could not be created; its events are dropped",
+                               "Script main_artnetDeviceList could not be created; its events are dropped" }));
 
         emit fixture.zenthra.deviceAdded(fakePointer<I_ZenthraDevice>(0x10));
+        emit fixture.artnet.ArtRDMDeviceOnline(fakePointer<ArtRdmDevice>(0x30), fakePointer<I_ArtNetDevice>(0x20));
         auto* timer = fixture.manager->findChild<QTimer*>();
         timer->setInterval(1);
         QTest::qWait(20);
