@@ -108,7 +108,7 @@ void ArtNet::ArtSendSlot(I_ArtNetStream* stream)
     network.sendDatagram(datagram);
 }
 
-void ArtNet::art_receive_packet(QNetworkDatagram datagram)
+void ArtNet::art_receive_packet(const QNetworkDatagram& datagram)
 {
     if (datagram.destinationPort() != Packets::kPort)
         return;
@@ -180,10 +180,11 @@ void ArtNet::indexAddress(ArtNetDevice* node, const QHostAddress& address)
     }
     indexedAddress.insert(node, value);
     QList<ArtNetDevice*>& bucket = nodesByAddress[value];
+    // From the back: a new node, listed last, goes to the end at once.
     const int order = listingOrder.value(node);
-    auto at = bucket.begin();
-    while (at != bucket.end() && listingOrder.value(*at) < order)
-        ++at;
+    int at = bucket.size();
+    while (at > 0 && listingOrder.value(bucket[at - 1]) > order)
+        --at;
     bucket.insert(at, node);
 }
 

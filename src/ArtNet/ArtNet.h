@@ -67,7 +67,7 @@ public:
 public Q_SLOTS:
     void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice* artDevice) override;
     void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream* stream) override;
-    void art_receive_packet(QNetworkDatagram datagram) override;
+    void art_receive_packet(const QNetworkDatagram& datagram) override;
     // Queues one ArtPoll for 255.255.255.255.
     void sendArtPoll();
     // Sends the first queued datagram, announcing it with SentPacket first.

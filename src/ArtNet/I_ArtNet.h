@@ -53,7 +53,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     virtual void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice* artDevice) = 0;
     virtual void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream* stream) = 0;
-    virtual void art_receive_packet(QNetworkDatagram datagram) = 0;
+    virtual void art_receive_packet(const QNetworkDatagram& datagram) = 0;
 };
 
 } // namespace KeltoManager::ArtNet

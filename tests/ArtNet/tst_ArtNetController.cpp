@@ -167,6 +167,34 @@ private Q_SLOTS:
         QCOMPARE(bench.online.size(), 1);
     }
 
+    // On the running timer: replies keep the node online, and after the last one it goes
+    // offline at the second tick, never sooner than two intervals later.
+    void onlineTimerCountsFromTheLatestReply()
+    {
+        Bench bench;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        ArtNetDevice* device = bench.node(0);
+        device->setOnlineInterval(150);
+        QElapsedTimer replying;
+        replying.start();
+        while (replying.elapsed() < 700) {
+            QTest::qWait(20);
+            bench.later();
+            bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        }
+        QElapsedTimer sinceLastReply;
+        sinceLastReply.start();
+        QCOMPARE(bench.offline.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.offline.size(), 1, 5000);
+        QVERIFY(sinceLastReply.elapsed() >= 2 * 150);
+        QTest::qWait(400);
+        QCOMPARE(bench.offline.size(), 1);
+        bench.later();
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        QCOMPARE(bench.online.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.offline.size(), 2, 5000);
+    }
+
     void aReplyInEveryCycleKeepsTheNodeOnline()
     {
         Bench bench;

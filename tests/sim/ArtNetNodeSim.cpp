@@ -2,6 +2,7 @@
 
 #include "common/NetLab.h"
 
+#include <QNetworkInterface>
 #include <QtTest>
 
 #include <net/if.h>
@@ -44,16 +45,41 @@ ArtNetNodeSim::ArtNetNodeSim(QObject* parent) : QObject(parent)
             if (index > 0)
                 linkByIndex.insert(index, link);
         }
+        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    subnetsByIndex[iface.index()].append({ entry.ip(), entry.prefixLength() });
+            }
+        }
     });
-    connect(&socket, &QUdpSocket::readyRead, this, &ArtNetNodeSim::readAll);
+    connect(&socket, &QUdpSocket::readyRead, this, [this] { readAll(&socket); });
     setHandler(kOpPoll, [this](const QNetworkDatagram& datagram) { answerPoll(datagram); });
     setHandler(kOpDmx, [this](const QNetworkDatagram& datagram) { recordDmx(datagram); });
 }
 
+ArtNetNodeSim::~ArtNetNodeSim() = default;
+
 int ArtNetNodeSim::addNode(const ArtNetSimNode& node)
 {
     simNodes.append(node);
+    auto own = std::make_unique<QUdpSocket>();
+    NetLab::inPeer([&] { own->bind(node.address, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint); });
+    QUdpSocket* raw = own.get();
+    connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readAll(raw); });
+    nodeSockets.push_back(std::move(own));
     return simNodes.size() - 1;
+}
+
+bool ArtNetNodeSim::onLink(const ArtNetSimNode& node, int interfaceIndex) const
+{
+    const auto subnets = subnetsByIndex.constFind(interfaceIndex);
+    if (subnets == subnetsByIndex.constEnd())
+        return true;
+    for (const auto& subnet : subnets.value()) {
+        if (node.address.isInSubnet(subnet.first, subnet.second))
+            return true;
+    }
+    return false;
 }
 
 QList<int> ArtNetNodeSim::nodesAddressedBy(const QNetworkDatagram& datagram) const
@@ -62,7 +88,7 @@ QList<int> ArtNetNodeSim::nodesAddressedBy(const QNetworkDatagram& datagram) con
     const bool broadcast = to == QHostAddress(QHostAddress::Broadcast) || (to.toIPv4Address() & 0xFF) == 0xFF;
     QList<int> indices;
     for (int i = 0; i < simNodes.size(); ++i) {
-        if (broadcast || simNodes[i].address == to)
+        if (broadcast ? onLink(simNodes[i], int(datagram.interfaceIndex())) : simNodes[i].address == to)
             indices.append(i);
     }
     return indices;
@@ -70,9 +96,9 @@ QList<int> ArtNetNodeSim::nodesAddressedBy(const QNetworkDatagram& datagram) con
 
 qint64 ArtNetNodeSim::sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
-    QNetworkDatagram datagram(data, to, port);
-    datagram.setSender(simNodes[index].address, kPort);
-    return socket.writeDatagram(datagram);
+    // From the node's own socket: it is bound to the node's address.
+    QUdpSocket& own = nodeSockets[size_t(index)]->state() == QAbstractSocket::BoundState ? *nodeSockets[size_t(index)] : socket;
+    return own.writeDatagram(data, to, port);
 }
 
 void ArtNetNodeSim::sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence)
@@ -141,10 +167,10 @@ bool ArtNetNodeSim::waitUntil(const std::function<bool()>& condition, int timeou
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-void ArtNetNodeSim::readAll()
+void ArtNetNodeSim::readAll(QUdpSocket* from)
 {
-    while (socket.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket.receiveDatagram();
+    while (from->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = from->receiveDatagram();
         if (!datagram.isValid())
             break;
         const QByteArray data = datagram.data();

@@ -10,6 +10,8 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace KeltoTest {
 
@@ -60,8 +62,10 @@ public:
     static constexpr quint16 kPort = 6454;
     using Handler = std::function<void(const QNetworkDatagram& datagram)>;
 
-    // Binds port 6454 on every peer-side address.
+    // Binds port 6454 on the peer side: one socket for broadcasts, and one per node on its own
+    // address, which its unicast datagrams reach and its answers leave from.
     explicit ArtNetNodeSim(QObject* parent = nullptr);
+    ~ArtNetNodeSim() override;
     bool isBound() const { return bound; }
 
     // Returns the node's index.
@@ -72,8 +76,8 @@ public:
 
     void setHandler(quint16 opCode, Handler handler) { handlers.insert(opCode, std::move(handler)); }
 
-    // The indices of the nodes a datagram is for: all of them for a broadcast, else the node(s)
-    // with its destination address.
+    // The indices of the nodes a datagram is for: for a broadcast every node on the link it came
+    // in on, else the node(s) with its destination address.
     QList<int> nodesAddressedBy(const QNetworkDatagram& datagram) const;
     // Sends from a node's address.
     qint64 sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port = kPort);
@@ -90,14 +94,17 @@ public:
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 private:
-    void readAll();
+    void readAll(QUdpSocket* from);
+    bool onLink(const ArtNetSimNode& node, int interfaceIndex) const;
     void answerPoll(const QNetworkDatagram& datagram);
     void recordDmx(const QNetworkDatagram& datagram);
 
     QUdpSocket socket;
     bool bound = false;
     QHash<int, int> linkByIndex;
+    QHash<int, QList<QPair<QHostAddress, int>>> subnetsByIndex; // peer-side interfaces
     QList<ArtNetSimNode> simNodes;
+    std::vector<std::unique_ptr<QUdpSocket>> nodeSockets;
     QHash<quint16, Handler> handlers;
     QList<SimReceivedPoll> receivedPolls;
     QList<SimReceivedDmx> receivedDmx;

@@ -20,8 +20,7 @@ bool ArtNetDevice::refresh()
 {
     const bool wasOffline = reportedOffline;
     reportedOffline = false;
-    timer->start(kOnlineIntervalMs);
-    alive = true;
+    markAlive();
     return wasOffline;
 }
 
@@ -31,7 +30,7 @@ void ArtNetDevice::deviceOnlineTimerTimeout()
         reportedOffline = true;
         Q_EMIT deviceOffline(this);
         KM_TRACE("ARTNETDEVICE", "ArtNet device took the easy way out - {0}", address());
-        timer->stop();
+        stopOnlineTimer();
     }
     alive = false;
 }

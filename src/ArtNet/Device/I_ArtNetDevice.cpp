@@ -8,8 +8,36 @@ I_ArtNetDevice::I_ArtNetDevice(I_ArtNet* controller, Kind kind)
     : timer(new QTimer(this)), owner(controller), deviceKind(kind), record(std::make_unique<Config::DynamicConfig>())
 {
     connect(this, &I_ArtNetDevice::deviceOffline, controller, &I_ArtNet::ArtOfflineSlot);
-    connect(timer, &QTimer::timeout, this, &I_ArtNetDevice::deviceOnlineTimerTimeout);
+    connect(timer, &QTimer::timeout, this, &I_ArtNetDevice::onlineTimerFired);
+    sinceReply.start();
     timer->start(kOnlineIntervalMs);
+}
+
+void I_ArtNetDevice::setOnlineInterval(int milliseconds)
+{
+    interval = milliseconds;
+    if (timer->isActive())
+        timer->start(interval);
+}
+
+void I_ArtNetDevice::markAlive()
+{
+    sinceReply.restart();
+    alive = true;
+    if (!timer->isActive())
+        timer->start(interval);
+}
+
+void I_ArtNetDevice::onlineTimerFired()
+{
+    const qint64 early = interval - sinceReply.elapsed();
+    if (early > 0) {
+        timer->start(int(early));
+        return;
+    }
+    if (timer->interval() != interval)
+        timer->start(interval);
+    deviceOnlineTimerTimeout();
 }
 
 I_ArtNetDevice::~I_ArtNetDevice() = default;

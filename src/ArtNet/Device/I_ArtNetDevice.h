@@ -2,6 +2,7 @@
 
 #include "Config/DynamicConfig.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -34,20 +35,36 @@ public:
     QHostAddress address() const { return nodeAddress; }
     void setAddress(const QHostAddress& address) { nodeAddress = address; }
     Config::I_DynamicConfig* config() const { return record.get(); }
+    int onlineInterval() const { return interval; }
+    // Tests shorten it; a running timer starts over with it.
+    void setOnlineInterval(int milliseconds);
 
 Q_SIGNALS:
     void deviceOffline(KeltoManager::ArtNet::I_ArtNetDevice* device);
 
 public Q_SLOTS:
-    // The online timer's tick.
+    // The online timer's tick: every kOnlineIntervalMs, counted from the latest reply.
     virtual void deviceOnlineTimerTimeout() = 0;
 
 protected:
-    QTimer* const timer;
+    // A reply came: the online timer counts from now, as if restarted, and runs again if it
+    // was stopped.
+    void markAlive();
+    void stopOnlineTimer() { timer->stop(); }
+
     // A reply came since the last online-timer tick.
     bool alive = true;
 
+private Q_SLOTS:
+    void onlineTimerFired();
+
 private:
+    // Restarting a Qt timer costs time in proportion to the timers running, which would make
+    // each reply dearer with every node listed. So a reply only notes the time, and the timer,
+    // when it fires early, is moved to the latest reply's tick then.
+    QTimer* const timer;
+    QElapsedTimer sinceReply;
+    int interval = kOnlineIntervalMs;
     I_ArtNet* const owner;
     const Kind deviceKind;
     QHostAddress nodeAddress;
