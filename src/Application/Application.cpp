@@ -1,6 +1,7 @@
 #include "Application/Application.h"
 
 #include "Application/ChangeLogMarker.h"
+#include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
@@ -51,6 +52,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     Lua::Lua& lua = Lua::Lua::instance(&resources);
     Manager::Controllers controllers;
     controllers.zenthra = [] { return Zenthra::Zenthra::instance(); };
+    controllers.artnet = [] { return &ArtNet::ArtNet::instance(); };
     controllers.sacn = [] { return &sACN::sACN::instance(); };
     Manager::instance(&lua, controllers);
 

@@ -9,6 +9,7 @@
 #include "Network/I_NetworkAccess.h"
 #include "Network/PacketNotifier.h"
 #include "Zenthra/I_Zenthra.h"
+#include "Zenthra/Zenthra.h"
 
 namespace KeltoManager::ArtNet {
 namespace {
@@ -52,6 +53,12 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
     pollTimer.start(kPollIntervalMs);
     sendQueueTimer.start(kSendQueueIntervalMs);
     KM_CORE_LOG(spdlog::level::debug, "ArtNet Initialised");
+}
+
+ArtNet& ArtNet::instance()
+{
+    static ArtNet controller(Network::systemNetwork(), Zenthra::Zenthra::instance());
+    return controller;
 }
 
 ArtNet::~ArtNet()

@@ -40,6 +40,9 @@ public:
     static constexpr int kSendQueueIntervalMs = 16;
     static inline const QHostAddress kUsbPlaceholderAddress{ QStringLiteral("1.2.3.4") };
 
+    // The process-wide controller on the system's network, made on first use.
+    static ArtNet& instance();
+
     // zenthra may be null: then only the nodes' own addresses identify senders.
     ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent = nullptr);
     ~ArtNet() override;

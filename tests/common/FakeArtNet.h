@@ -21,7 +21,7 @@ public:
     void removeUSBDevice(KeltoManager::ArtNet::I_ArtNetDevice*) override {}
     void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice*) override {}
     void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream*) override {}
-    void art_receive_packet(QNetworkDatagram) override {}
+    void art_receive_packet(const QNetworkDatagram&) override {}
 
     QList<KeltoManager::ArtNet::I_ArtNetDevice*> list;
 };
