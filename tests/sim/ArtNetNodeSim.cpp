@@ -36,22 +36,18 @@ quint16 u16le(const QByteArray& in, int offset) { return quint16(quint8(in[offse
 
 } // namespace
 
-ArtNetNodeSim::ArtNetNodeSim(QObject* parent) : QObject(parent)
+template <class Fn>
+void ArtNetNodeSim::placed(Fn&& fn)
 {
-    NetLab::inPeer([&] {
-        bound = socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-        for (int link = 0; link < NetLab::links(); ++link) {
-            const int index = int(::if_nametoindex(NetLab::peerDevice(link).toLocal8Bit().constData()));
-            if (index > 0)
-                linkByIndex.insert(index, link);
-        }
-        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-            for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    subnetsByIndex[iface.index()].append({ entry.ip(), entry.prefixLength() });
-            }
-        }
-    });
+    if (placement == Placement::LabPeer)
+        NetLab::inPeer(std::forward<Fn>(fn));
+    else
+        fn();
+}
+
+ArtNetNodeSim::ArtNetNodeSim(Placement placement, QObject* parent) : QObject(parent), placement(placement)
+{
+    placed([this] { bindHere(); });
     connect(&socket, &QUdpSocket::readyRead, this, [this] { readAll(&socket); });
     setHandler(kOpPoll, [this](const QNetworkDatagram& datagram) { answerPoll(datagram); });
     setHandler(kOpDmx, [this](const QNetworkDatagram& datagram) { recordDmx(datagram); });
@@ -59,11 +55,29 @@ ArtNetNodeSim::ArtNetNodeSim(QObject* parent) : QObject(parent)
 
 ArtNetNodeSim::~ArtNetNodeSim() = default;
 
+void ArtNetNodeSim::bindHere()
+{
+    bound = socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                subnetsByIndex[iface.index()].append({ entry.ip(), entry.prefixLength() });
+        }
+    }
+    if (placement == Placement::LabPeer) {
+        for (int link = 0; link < NetLab::links(); ++link) {
+            const int index = int(::if_nametoindex(NetLab::peerDevice(link).toLocal8Bit().constData()));
+            if (index > 0)
+                linkByIndex.insert(index, link);
+        }
+    }
+}
+
 int ArtNetNodeSim::addNode(const ArtNetSimNode& node)
 {
     simNodes.append(node);
     auto own = std::make_unique<QUdpSocket>();
-    NetLab::inPeer([&] { own->bind(node.address, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint); });
+    placed([&] { own->bind(node.address, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint); });
     QUdpSocket* raw = own.get();
     connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readAll(raw); });
     nodeSockets.push_back(std::move(own));

@@ -62,9 +62,13 @@ public:
     static constexpr quint16 kPort = 6454;
     using Handler = std::function<void(const QNetworkDatagram& datagram)>;
 
-    // Binds port 6454 on the peer side: one socket for broadcasts, and one per node on its own
-    // address, which its unicast datagrams reach and its answers leave from.
-    explicit ArtNetNodeSim(QObject* parent = nullptr);
+    // Where the sockets are bound: on the lab's peer side (from a lab test), or in the
+    // namespace the process runs in (the standalone program, started on the peer side).
+    enum class Placement { LabPeer, Here };
+
+    // Binds port 6454: one socket for broadcasts, and one per node on its own address, which
+    // its unicast datagrams reach and its answers leave from.
+    explicit ArtNetNodeSim(Placement placement = Placement::LabPeer, QObject* parent = nullptr);
     ~ArtNetNodeSim() override;
     bool isBound() const { return bound; }
 
@@ -95,10 +99,15 @@ public:
 
 private:
     void readAll(QUdpSocket* from);
+    void bindHere();
+    // Runs fn where the sockets belong.
+    template <class Fn>
+    void placed(Fn&& fn);
     bool onLink(const ArtNetSimNode& node, int interfaceIndex) const;
     void answerPoll(const QNetworkDatagram& datagram);
     void recordDmx(const QNetworkDatagram& datagram);
 
+    const Placement placement;
     QUdpSocket socket;
     bool bound = false;
     QHash<int, int> linkByIndex;

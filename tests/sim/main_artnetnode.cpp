@@ -1,0 +1,52 @@
+#include "sim/ArtNetNodeSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+// Simulated Art-Net nodes for runs by hand on the lab's peer side, e.g.
+//   ip netns exec "$KELTO_LAB_PEER_NS" kelto-sim-artnetnode --node 198.18.0.10,02aa00000001,"Rack 1"
+// Each node answers ArtPoll; the ArtDmx received is summed up once a second.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption nodeOption("node", "A node: address[,MAC as 12 hex digits[,short name]]; repeatable.", "spec");
+    const QCommandLineOption styleOption("style", "Style byte of every node (0 node, 1 controller).", "number", "0");
+    parser.addOption(nodeOption);
+    parser.addOption(styleOption);
+    parser.process(app);
+
+    KeltoTest::ArtNetNodeSim sim(KeltoTest::ArtNetNodeSim::Placement::Here);
+    if (!sim.isBound()) {
+        std::fprintf(stderr, "cannot bind UDP port 6454\n");
+        return 1;
+    }
+    for (const QString& spec : parser.values(nodeOption)) {
+        const QStringList parts = spec.split(QLatin1Char(','));
+        KeltoTest::ArtNetSimNode node;
+        node.address = QHostAddress(parts.value(0));
+        if (node.address.isNull()) {
+            std::fprintf(stderr, "not an address: %s\n", qPrintable(parts.value(0)));
+            return 2;
+        }
+        if (parts.size() > 1)
+            node.mac = QByteArray::fromHex(parts[1].toLatin1()).leftJustified(6, '\0').left(6);
+        if (parts.size() > 2)
+            node.shortName = parts[2];
+        node.style = quint8(parser.value(styleOption).toUInt());
+        sim.addNode(node);
+    }
+
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        std::printf("polls %d, replies %d, ArtDmx %d\n", int(sim.polls().size()), sim.repliesSent(), int(sim.dmxFrames().size()));
+        std::fflush(stdout);
+        sim.clearReceived();
+    });
+    report.start(1000);
+    return app.exec();
+}
