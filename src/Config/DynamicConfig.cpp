@@ -110,7 +110,8 @@ QString DynamicConfig::toString() const
     QStringList lines;
     lines.reserve(storage->ordered.size());
     for (const Field* field : storage->ordered)
-        lines.append(QStringLiteral("%1#%2:%3").arg(field->name()).arg(int(field->type)).arg(valueText(*field)));
+        lines.append(field->name() + QLatin1Char('#') + QString::number(int(field->type)) + QLatin1Char(':')
+                     + valueText(*field));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -66,6 +66,8 @@ private Q_SLOTS:
                                                 << QStringList{ "Node_Name|0|Rig #1:A" };
         QTest::newRow("name needs a character") << QStringLiteral("#0:abc") << QStringList{};
         QTest::newRow("no separator") << QStringLiteral("garbage line\n\n#\n#0\n#0:") << QStringList{};
+        QTest::newRow("placeholders in name and value") << QStringLiteral("Rig %1 %2#0:50% of %1")
+                                                        << QStringList{ "Rig %1 %2|0|50% of %1" };
         QTest::newRow("later line overwrites in place") << QStringLiteral("A#1:1\nB#1:2\nA#0:one")
                                                         << QStringList{ "A|0|one", "B|1|2" };
     }
@@ -77,6 +79,11 @@ private Q_SLOTS:
         DynamicConfig config;
         config.fromString(text);
         QCOMPARE(describe(config), expected);
+
+        // What is read writes back to text that reads the same.
+        DynamicConfig reread;
+        reread.fromString(config.toString());
+        QCOMPARE(describe(reread), expected);
     }
 
     void fromStringKeepsUnmentionedFields()

@@ -24,7 +24,7 @@ inline QStringList describe(const KeltoManager::Config::I_DynamicConfig& config)
             value = QString::fromLatin1(field->getValue().toHex(' '));
             break;
         }
-        out.append(QStringLiteral("%1|%2|%3").arg(field->name()).arg(int(field->type)).arg(value));
+        out.append(QStringLiteral("%1|%2|%3").arg(field->name(), QString::number(int(field->type)), value));
     }
     return out;
 }
