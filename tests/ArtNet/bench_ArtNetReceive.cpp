@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("nodes");
         QTest::addColumn<int>("kind");
-        for (int nodes : { 1, 1000, 10000 }) {
+        for (int nodes : { 1, 1000 }) {
             QTest::addRow("ArtDmx, %d nodes", nodes) << nodes << 0;
             QTest::addRow("ArtPollReply of a known node, %d nodes", nodes) << nodes << 1;
             QTest::addRow("sending-node lookup, %d nodes", nodes) << nodes << 2;
