@@ -22,10 +22,26 @@ public:
     }
 
     quint8 u8(qint64 offset) const { return has(offset, 1) ? quint8(data[offset]) : 0; }
-    quint16 u16le(qint64 offset) const { return quint16(u8(offset) | (u8(offset + 1) << 8)); }
-    quint16 u16be(qint64 offset) const { return quint16((u8(offset) << 8) | u8(offset + 1)); }
-    quint32 u32le(qint64 offset) const { return quint32(u16le(offset)) | (quint32(u16le(offset + 2)) << 16); }
-    quint32 u32be(qint64 offset) const { return (quint32(u16be(offset)) << 16) | quint32(u16be(offset + 2)); }
+    quint16 u16le(qint64 offset) const { return quint16(le(offset, 2)); }
+    quint16 u16be(qint64 offset) const { return quint16(be(offset, 2)); }
+    quint32 u32le(qint64 offset) const { return le(offset, 4); }
+    quint32 u32be(qint64 offset) const { return be(offset, 4); }
+
+    // An unsigned number `width` bytes wide (at most 4), least or most significant byte first.
+    quint32 le(qint64 offset, int width) const
+    {
+        quint32 value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = (value << 8) | u8(offset + i);
+        return value;
+    }
+    quint32 be(qint64 offset, int width) const
+    {
+        quint32 value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | u8(offset + i);
+        return value;
+    }
 
     // Exactly `count` bytes; the part beyond the input is zero.
     QByteArray bytes(qint64 offset, int count) const
@@ -36,6 +52,12 @@ public:
         if (last > first)
             memcpy(out.data() + (first - offset), data + first, size_t(last - first));
         return out;
+    }
+
+    // True when the input holds exactly `expected` at offset.
+    bool matches(qint64 offset, const QByteArray& expected) const
+    {
+        return has(offset, expected.size()) && memcmp(data + offset, expected.constData(), size_t(expected.size())) == 0;
     }
 
     // UTF-8 text of a field `width` bytes wide, ending at its first zero byte or at its width.

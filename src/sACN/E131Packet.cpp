@@ -1,17 +1,19 @@
 #include "sACN/E131Packet.h"
 
-#include "sACN/ByteReader.h"
-#include "sACN/ByteWriter.h"
+#include "Wire/ByteReader.h"
+#include "Wire/ByteWriter.h"
 
 namespace KeltoManager::sACN::E131 {
+
+using Wire::ByteReader;
+using Wire::ByteWriter;
 
 namespace {
 
 // The identifier and root vector every packet starts with.
-bool hasRoot(ByteReader& reader, quint32 rootVector)
+bool hasRoot(const ByteReader& reader, quint32 rootVector)
 {
-    return reader.matches(Offset::kPacketIdentifier, packetIdentifier()) && reader.u32(Offset::kRootVector) == rootVector
-           && reader.ok();
+    return reader.matches(Offset::kPacketIdentifier, packetIdentifier()) && reader.u32be(Offset::kRootVector) == rootVector;
 }
 
 } // namespace
@@ -39,7 +41,7 @@ std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
 {
     if (packet.size() < kMinDataPacketSize)
         return std::nullopt;
-    ByteReader reader(packet);
+    const ByteReader reader(packet);
     if (!hasRoot(reader, kRootVectorData))
         return std::nullopt;
 
@@ -49,10 +51,8 @@ std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
     data.priority = reader.u8(Offset::kPriority);
     data.sequence = reader.u8(Offset::kSequence);
     data.options = reader.u8(Offset::kOptions);
-    data.universe = reader.u16(Offset::kUniverse);
+    data.universe = reader.u16be(Offset::kUniverse);
     data.dmxData = reader.bytes(Offset::kStartCode, qMin(packet.size() - Offset::kStartCode, 1 + kMaxSlots));
-    if (!reader.ok())
-        return std::nullopt;
     return data;
 }
 
@@ -60,23 +60,21 @@ std::optional<DiscoveryPacket> parseDiscoveryPacket(const QByteArray& packet)
 {
     if (packet.size() < kMinDiscoveryPacketSize)
         return std::nullopt;
-    ByteReader reader(packet);
-    if (!hasRoot(reader, kRootVectorExtended) || reader.u32(Offset::kFramingVector) != kFramingVectorDiscovery)
+    const ByteReader reader(packet);
+    if (!hasRoot(reader, kRootVectorExtended) || reader.u32be(Offset::kFramingVector) != kFramingVectorDiscovery)
         return std::nullopt;
 
     DiscoveryPacket discovery;
     discovery.cid = reader.bytes(Offset::kCid, kCidSize);
-    discovery.listsUniverses = reader.u32(Offset::kDiscoveryVector) == kDiscoveryVectorUniverseList;
+    discovery.listsUniverses = reader.u32be(Offset::kDiscoveryVector) == kDiscoveryVectorUniverseList;
     if (discovery.listsUniverses) {
-        const int announced = qMax(0, (reader.u16(Offset::kDiscoveryFlagsAndLength) & 0x0FFF) - kDiscoveryLengthBase) / 2;
+        const int announced = qMax(0, (reader.u16be(Offset::kDiscoveryFlagsAndLength) & 0x0FFF) - kDiscoveryLengthBase) / 2;
         const int present = (packet.size() - Offset::kUniverseList) / 2;
         const int count = qMin(qMin(announced, present), kMaxDiscoveryUniverses);
         discovery.universes.reserve(count);
         for (int i = 0; i < count; ++i)
-            discovery.universes.append(reader.u16(Offset::kUniverseList + 2 * i));
+            discovery.universes.append(reader.u16be(Offset::kUniverseList + 2 * i));
     }
-    if (!reader.ok())
-        return std::nullopt;
     return discovery;
 }
 
@@ -87,26 +85,26 @@ QByteArray buildDataPacket(const DataPacket& fields)
 
     QByteArray packet(Offset::kSlots + slotCount, '\0');
     ByteWriter writer(packet);
-    writer.u16(Offset::kPreambleSize, 0x0010);
-    writer.u16(Offset::kPostambleSize, 0x0000);
+    writer.u16be(Offset::kPreambleSize, 0x0010);
+    writer.u16be(Offset::kPostambleSize, 0x0000);
     writer.bytes(Offset::kPacketIdentifier, packetIdentifier(), packetIdentifier().size());
-    writer.u16(Offset::kRootFlagsAndLength, quint16(kFlags + kRootLengthBase + slotCount));
-    writer.u32(Offset::kRootVector, kRootVectorData);
+    writer.u16be(Offset::kRootFlagsAndLength, quint16(kFlags + kRootLengthBase + slotCount));
+    writer.u32be(Offset::kRootVector, kRootVectorData);
     writer.bytes(Offset::kCid, fields.cid, kCidSize);
-    writer.u16(Offset::kFramingFlagsAndLength, quint16(kFlags + kFramingLengthBase + slotCount));
-    writer.u32(Offset::kFramingVector, kFramingVectorData);
+    writer.u16be(Offset::kFramingFlagsAndLength, quint16(kFlags + kFramingLengthBase + slotCount));
+    writer.u32be(Offset::kFramingVector, kFramingVectorData);
     writer.bytes(Offset::kSourceName, fields.sourceName, kSourceNameSize);
     writer.u8(Offset::kPriority, fields.priority);
-    writer.u16(Offset::kSyncAddress, 0);
+    writer.u16be(Offset::kSyncAddress, 0);
     writer.u8(Offset::kSequence, fields.sequence);
     writer.u8(Offset::kOptions, fields.options);
-    writer.u16(Offset::kUniverse, fields.universe);
-    writer.u16(Offset::kDmpFlagsAndLength, quint16(kFlags + kDmpLengthBase + slotCount));
+    writer.u16be(Offset::kUniverse, fields.universe);
+    writer.u16be(Offset::kDmpFlagsAndLength, quint16(kFlags + kDmpLengthBase + slotCount));
     writer.u8(Offset::kDmpVector, kDmpVectorSetProperty);
     writer.u8(Offset::kAddressAndDataType, kAddressAndDataType);
-    writer.u16(Offset::kFirstPropertyAddress, 0x0000);
-    writer.u16(Offset::kAddressIncrement, 0x0001);
-    writer.u16(Offset::kPropertyValueCount, quint16(dmxData.size()));
+    writer.u16be(Offset::kFirstPropertyAddress, 0x0000);
+    writer.u16be(Offset::kAddressIncrement, 0x0001);
+    writer.u16be(Offset::kPropertyValueCount, quint16(dmxData.size()));
     writer.bytes(Offset::kStartCode, dmxData, dmxData.size());
     return packet;
 }

@@ -1,6 +1,6 @@
 #include "sim/sACNSource.h"
 
-#include "sACN/ByteWriter.h"
+#include "Wire/ByteWriter.h"
 #include "sACN/E131Packet.h"
 
 #include <QUdpSocket>
@@ -37,22 +37,22 @@ QByteArray sACNSource::dataPacket(quint16 universe, int slotCount, quint8 level)
 QByteArray sACNSource::discoveryPacket(const QVector<quint16>& universes, quint8 page, quint8 lastPage) const
 {
     QByteArray packet(Offset::kUniverseList + 2 * universes.size(), '\0');
-    KeltoManager::sACN::ByteWriter writer(packet);
+    KeltoManager::Wire::ByteWriter writer(packet);
     const auto flagsAndLength = [&packet](int offset) { return quint16(E131::kFlags | (packet.size() - offset)); };
-    writer.u16(Offset::kPreambleSize, 0x0010);
+    writer.u16be(Offset::kPreambleSize, 0x0010);
     writer.bytes(Offset::kPacketIdentifier, E131::packetIdentifier(), E131::packetIdentifier().size());
-    writer.u16(Offset::kRootFlagsAndLength, flagsAndLength(Offset::kRootFlagsAndLength));
-    writer.u32(Offset::kRootVector, E131::kRootVectorExtended);
+    writer.u16be(Offset::kRootFlagsAndLength, flagsAndLength(Offset::kRootFlagsAndLength));
+    writer.u32be(Offset::kRootVector, E131::kRootVectorExtended);
     writer.bytes(Offset::kCid, cid, E131::kCidSize);
-    writer.u16(Offset::kFramingFlagsAndLength, flagsAndLength(Offset::kFramingFlagsAndLength));
-    writer.u32(Offset::kFramingVector, E131::kFramingVectorDiscovery);
+    writer.u16be(Offset::kFramingFlagsAndLength, flagsAndLength(Offset::kFramingFlagsAndLength));
+    writer.u32be(Offset::kFramingVector, E131::kFramingVectorDiscovery);
     writer.bytes(Offset::kSourceName, name, E131::kSourceNameSize);
-    writer.u16(Offset::kDiscoveryFlagsAndLength, flagsAndLength(Offset::kDiscoveryFlagsAndLength));
-    writer.u32(Offset::kDiscoveryVector, E131::kDiscoveryVectorUniverseList);
+    writer.u16be(Offset::kDiscoveryFlagsAndLength, flagsAndLength(Offset::kDiscoveryFlagsAndLength));
+    writer.u32be(Offset::kDiscoveryVector, E131::kDiscoveryVectorUniverseList);
     writer.u8(Offset::kPage, page);
     writer.u8(Offset::kLastPage, lastPage);
     for (int i = 0; i < universes.size(); ++i)
-        writer.u16(Offset::kUniverseList + 2 * i, universes[i]);
+        writer.u16be(Offset::kUniverseList + 2 * i, universes[i]);
     return packet;
 }
 

@@ -1,7 +1,8 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 
 #include "Config/Field.h"
-#include "Zenthra/Wire/LittleEndianBytes.h"
+#include "Wire/ByteReader.h"
+#include "Wire/ByteWriter.h"
 #include "Zenthra/ZenthraSettings.h"
 
 #include <QDebug>
@@ -195,12 +196,12 @@ const LayoutSlot* findSlot(const ConfigLayout& layout, const char* name)
     return nullptr;
 }
 
-void decodeSlot(const LayoutSlot& slot, const LittleEndianReader& reader, Config::I_DynamicConfig& record)
+void decodeSlot(const LayoutSlot& slot, const Wire::ByteReader& reader, Config::I_DynamicConfig& record)
 {
     Config::Field* field = record.getField(QLatin1String(slot.name));
     switch (slot.slot) {
     case S::Integer:
-        field->setData(int(reader.number(slot.offset, slot.width)));
+        field->setData(int(reader.le(slot.offset, slot.width)));
         break;
     case S::Bytes:
         field->setData(reader.bytes(slot.offset, slot.width));
@@ -240,20 +241,20 @@ QByteArray textForSlot(const QByteArray& value, int width)
     return text.left(cut);
 }
 
-void encodeSlot(const LayoutSlot& slot, const Config::Field& field, LittleEndianWriter& writer)
+void encodeSlot(const LayoutSlot& slot, const Config::Field& field, Wire::ByteWriter& writer)
 {
     switch (slot.slot) {
     case S::Integer:
         if (field.type == Config::String)
-            writer.putNumber(slot.offset, slot.width, quint64(integerOfText(field.getValueString())));
+            writer.le(slot.offset, slot.width, quint64(integerOfText(field.getValueString())));
         else
-            writer.putBytes(slot.offset, field.value, slot.width);
+            writer.bytes(slot.offset, field.value, slot.width);
         break;
     case S::Bytes:
-        writer.putBytes(slot.offset, field.value, slot.width);
+        writer.bytes(slot.offset, field.value, slot.width);
         break;
     case S::Text:
-        writer.putBytes(slot.offset, textForSlot(field.value, slot.width), slot.width);
+        writer.bytes(slot.offset, textForSlot(field.value, slot.width), slot.width);
         break;
     }
 }
@@ -272,14 +273,14 @@ bool decodeConfigLayout(int kind, const QByteArray& block, Config::I_DynamicConf
     const ConfigLayout* layout = configLayout(kind);
     if (!layout || block.size() < layout->extent)
         return false;
-    const LittleEndianReader reader(block);
+    const Wire::ByteReader reader(block);
 
     for (const QString& marker : layout->markers)
         record.getField(marker);
     if (layout->soloMarker) {
         const LayoutSlot* name = findSlot(*layout, "Default_Name");
-        if (reader.holdsText(name->offset, QByteArrayLiteral("Kelto Solo"))
-            || reader.holdsText(name->offset, QByteArrayLiteral("Quadrin Node 1x6")))
+        if (reader.matches(name->offset, QByteArrayLiteral("Kelto Solo\0"))
+            || reader.matches(name->offset, QByteArrayLiteral("Quadrin Node 1x6\0")))
             record.getField(QStringLiteral("KeltoSolo"));
     }
     if (layout->dmxSourceFirst)
@@ -295,10 +296,10 @@ QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record)
     const ConfigLayout* layout = configLayout(kind);
     if (!layout)
         return block;
-    LittleEndianWriter writer(block);
+    Wire::ByteWriter writer(block);
 
     const LayoutSlot& check = layout->table.front();
-    writer.putNumber(check.offset, check.width, check.width == 2 ? configCheckValue16 : configCheckValue32);
+    writer.le(check.offset, check.width, check.width == 2 ? configCheckValue16 : configCheckValue32);
     for (auto slot = layout->table.cbegin() + 1; slot != layout->table.cend(); ++slot) {
         if (slot->offset + slot->width > layout->encodedEnd)
             continue;

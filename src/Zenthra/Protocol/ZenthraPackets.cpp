@@ -1,6 +1,7 @@
 #include "Zenthra/Protocol/ZenthraPackets.h"
 
-#include "Zenthra/Wire/LittleEndianBytes.h"
+#include "Wire/ByteReader.h"
+#include "Wire/ByteWriter.h"
 
 namespace KeltoManager::Zenthra {
 namespace {
@@ -26,12 +27,12 @@ const QByteArray kAllNodes(kMacSize, char(0xFF));
 QByteArray header(int size, ZenthraOpcode opcode, const QByteArray& target, quint16 bodyLength)
 {
     QByteArray datagram(size, '\0');
-    LittleEndianWriter writer(datagram);
-    writer.putBytes(kMagicAt, kMagic, kMagic.size());
-    writer.putNumber(kOpcodeAt, 2, opcode);
-    writer.putNumber(kVersionAt, 2, kProtocolVersion);
-    writer.putBytes(kTargetMacAt, target, kMacSize);
-    writer.putNumber(kBodyLengthAt, 2, bodyLength);
+    Wire::ByteWriter writer(datagram);
+    writer.bytes(kMagicAt, kMagic, kMagic.size());
+    writer.le(kOpcodeAt, 2, opcode);
+    writer.le(kVersionAt, 2, kProtocolVersion);
+    writer.bytes(kTargetMacAt, target, kMacSize);
+    writer.le(kBodyLengthAt, 2, bodyLength);
     return datagram;
 }
 
@@ -43,26 +44,26 @@ QByteArray buildIdentify(const QByteArray& mac)
 {
     // Goes to every node; the one whose MAC stands in the type field is meant.
     QByteArray datagram = header(kHeaderSize + kPollBodyLength, Poll, kAllNodes, kPollBodyLength);
-    LittleEndianWriter(datagram).putBytes(kDeviceTypeAt, mac, kMacSize);
+    Wire::ByteWriter(datagram).bytes(kDeviceTypeAt, mac, kMacSize);
     return datagram;
 }
 
 QByteArray buildSetConfig(const QByteArray& mac, int deviceType, const QByteArray& block)
 {
     QByteArray datagram = header(kHeaderSize + kSetConfigBodySize, SetConfig, mac, kSetConfigBodySize);
-    LittleEndianWriter writer(datagram);
-    writer.putNumber(kDeviceTypeAt, 2, quint16(deviceType));
-    writer.putBytes(kHeaderSize, block, kSetConfigBodySize);
+    Wire::ByteWriter writer(datagram);
+    writer.le(kDeviceTypeAt, 2, quint16(deviceType));
+    writer.bytes(kHeaderSize, block, kSetConfigBodySize);
     return datagram;
 }
 
 QByteArray buildCommand(const QByteArray& mac, int deviceType, quint16 first, quint16 second)
 {
     QByteArray datagram = header(kHeaderSize + kCommandBodyLength, Command, mac, kCommandBodyLength);
-    LittleEndianWriter writer(datagram);
-    writer.putNumber(kDeviceTypeAt, 2, quint16(deviceType));
-    writer.putNumber(kHeaderSize, 2, first);
-    writer.putNumber(kHeaderSize + 2, 2, second);
+    Wire::ByteWriter writer(datagram);
+    writer.le(kDeviceTypeAt, 2, quint16(deviceType));
+    writer.le(kHeaderSize, 2, first);
+    writer.le(kHeaderSize + 2, 2, second);
     return datagram;
 }
 
@@ -70,15 +71,15 @@ std::optional<ZenthraReplyHeader> parseReplyHeader(const QByteArray& datagram)
 {
     if (datagram.size() < kHeaderSize)
         return std::nullopt;
-    const LittleEndianReader reader(datagram);
+    const Wire::ByteReader reader(datagram);
     // The first four bytes are common to both magics; the other four may come from either.
     const QByteArray tail = reader.bytes(kMagicAt + 4, 4);
     if (reader.bytes(kMagicAt, 4) != kMagic.left(4) || (tail != kMagic.mid(4) && tail != kSecondMagic.mid(4)))
         return std::nullopt;
-    const auto version = quint16(reader.number(kVersionAt, 2));
-    if (version < kProtocolVersion || reader.number(kOpcodeAt, 2) != PollReply)
+    const auto version = quint16(reader.le(kVersionAt, 2));
+    if (version < kProtocolVersion || reader.le(kOpcodeAt, 2) != PollReply)
         return std::nullopt;
-    return ZenthraReplyHeader{ version, reader.bytes(kSourceMacAt, kMacSize), qint8(reader.number(kDeviceTypeAt, 1)) };
+    return ZenthraReplyHeader{ version, reader.bytes(kSourceMacAt, kMacSize), qint8(reader.le(kDeviceTypeAt, 1)) };
 }
 
 int configBlockStart(const QHostAddress& destination)
