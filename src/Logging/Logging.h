@@ -71,9 +71,9 @@ struct fmt::formatter<QHostAddress> : fmt::formatter<QString> {
 
 // One logging statement: level test, source location, message, then a flush whether or not
 // the message passed. The logger is looked up by name each time.
-#define KM_LOG(channel, lvl, ...)                                                                      \
+#define KM_LOG_TO(loggerExpression, lvl, ...)                                                          \
     do {                                                                                               \
-        const auto km_logger_ = ::KeltoManager::Logging::getLogger(channel);                           \
+        const auto km_logger_ = (loggerExpression);                                                    \
         if (km_logger_->should_log(lvl))                                                               \
             km_logger_->log(spdlog::source_loc{ ::KeltoManager::Logging::baseName(__FILE__), __LINE__, \
                                                 static_cast<const char*>(__FUNCTION__) },              \
@@ -81,15 +81,8 @@ struct fmt::formatter<QHostAddress> : fmt::formatter<QString> {
         km_logger_->flush();                                                                           \
     } while (0)
 
-#define KM_CORE_LOG(lvl, ...)                                                                          \
-    do {                                                                                               \
-        const auto km_logger_ = ::KeltoManager::Logging::coreLogger();                                 \
-        if (km_logger_->should_log(lvl))                                                               \
-            km_logger_->log(spdlog::source_loc{ ::KeltoManager::Logging::baseName(__FILE__), __LINE__, \
-                                                static_cast<const char*>(__FUNCTION__) },              \
-                            lvl, __VA_ARGS__);                                                         \
-        km_logger_->flush();                                                                           \
-    } while (0)
+#define KM_LOG(channel, lvl, ...) KM_LOG_TO(::KeltoManager::Logging::getLogger(channel), lvl, __VA_ARGS__)
+#define KM_CORE_LOG(lvl, ...) KM_LOG_TO(::KeltoManager::Logging::coreLogger(), lvl, __VA_ARGS__)
 
 #define KM_TRACE(channel, ...) KM_LOG(channel, spdlog::level::trace, __VA_ARGS__)
 #define KM_DEBUG(channel, ...) KM_LOG(channel, spdlog::level::debug, __VA_ARGS__)

@@ -1,10 +1,8 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtNetDevice.h"
-#include "Logging/Logging.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeZenthra.h"
-
-#include <QCoreApplication>
+#include "common/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +16,11 @@ using KeltoManager::ArtNet::ArtNetDevice;
 // the datagram.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_ArtNet";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
     static KeltoTest::FakeNetworkAccess network;
     static KeltoTest::FakeZenthra zenthra;
     static qint64 nowMs = 0;
     static ArtNet* controller = [] {
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Logging::getLogger("ARTNET")->set_level(spdlog::level::off);
-        KeltoManager::Logging::getLogger("ARTNETDEVICE")->set_level(spdlog::level::off);
-        KeltoManager::Logging::coreLogger()->set_level(spdlog::level::off);
+        KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
         network.localAddresses.insert(QStringLiteral("198.18.0.1"));
         zenthra.addNode(QHostAddress(QStringLiteral("198.18.0.20")), QHostAddress(QStringLiteral("198.18.1.20")));
         auto* made = new ArtNet(network, &zenthra);

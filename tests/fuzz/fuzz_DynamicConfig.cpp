@@ -1,5 +1,5 @@
 #include "Config/DynamicConfig.h"
-#include "Logging/Logging.h"
+#include "common/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,12 +8,8 @@
 // reading), so a record read back from its own text must then write that same text again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool logging = [] {
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Logging::getLogger("DYNAMICCONFIG")->set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)logging;
+    static const bool setUp = (KeltoTest::fuzzSetUp({ "DYNAMICCONFIG" }), true);
+    (void)setUp;
 
     KeltoManager::Config::DynamicConfig config;
     config.fromString(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));

@@ -1,8 +1,6 @@
-#include "Logging/Logging.h"
 #include "Zenthra/Zenthra.h"
 #include "common/FakeNetworkAccess.h"
-
-#include <QCoreApplication>
+#include "common/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +10,8 @@
 // the PC's own address); the rest is the datagram.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_ZenthraReply";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    static const bool logging = [] {
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Logging::getLogger("ZENTHRA")->set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)logging;
+    static const bool setUp = (KeltoTest::fuzzSetUp({ "ZENTHRA", "ZENTHRADEVICE" }), true);
+    (void)setUp;
     if (size == 0)
         return 0;
 

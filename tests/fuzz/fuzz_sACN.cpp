@@ -1,8 +1,6 @@
-#include "Logging/Logging.h"
 #include "common/FakeNetworkAccess.h"
+#include "common/FuzzSupport.h"
 #include "sACN/sACN.h"
-
-#include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +10,9 @@
 // discovery and ageing all run; the rest is the datagram.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_sACN";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
     static KeltoTest::FakeNetworkAccess network;
     static KeltoManager::sACN::sACN* controller = [] {
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Logging::getLogger("sACN")->set_level(spdlog::level::off);
-        KeltoManager::Logging::coreLogger()->set_level(spdlog::level::off);
+        KeltoTest::fuzzSetUp({ "sACN" });
         auto* made = new KeltoManager::sACN::sACN(network);
         QObject::connect(made, &KeltoManager::sACN::sACN::sACNDmxData,
                          [](const QByteArray& dmx, ushort, const QByteArray& cid, const QByteArray& sourceName, uchar, uchar,
