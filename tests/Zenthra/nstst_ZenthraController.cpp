@@ -14,6 +14,7 @@
 
 using namespace KeltoManager;
 using namespace KeltoManager::Zenthra;
+using ZenthraController = KeltoManager::Zenthra::Zenthra;
 using KeltoTest::NetLab;
 using KeltoTest::ZenthraNodeFarm;
 using KeltoTest::ZenthraSimNode;
@@ -29,7 +30,7 @@ QByteArray macOf(int n) { return QByteArray::fromHex("801f12ab0000").replace(5, 
 class TestZenthraLab : public QObject {
     Q_OBJECT
 
-    Zenthra::Zenthra* controller = nullptr;
+    ZenthraController* controller = nullptr;
     ZenthraNodeFarm farm;
 
     ZenthraSimNode* addNode(int n, int typeCode, int kind, int link = 0, const QHostAddress& address = QHostAddress())
@@ -71,8 +72,8 @@ private Q_SLOTS:
     void init()
     {
         if (!controller) {
-            controller = Zenthra::Zenthra::instance();
-            QCOMPARE(Zenthra::Zenthra::instance(), controller);
+            controller = ZenthraController::instance();
+            QCOMPARE(ZenthraController::instance(), controller);
             controller->setPollInterval(kPollMs);
             controller->setOnlineTimeout(kOnlineTimeoutMs);
         }

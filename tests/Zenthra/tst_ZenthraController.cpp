@@ -14,6 +14,7 @@
 
 using namespace KeltoManager;
 using namespace KeltoManager::Zenthra;
+using ZenthraController = KeltoManager::Zenthra::Zenthra;
 using KeltoTest::ZenthraSimNode;
 
 namespace {
@@ -36,14 +37,14 @@ ZenthraSimNode::Options nodeOptions(int n, int typeCode, int kind)
 // A controller on the fake network that records the order of its signals.
 struct Rig {
     KeltoTest::FakeNetworkAccess network;
-    std::unique_ptr<Zenthra::Zenthra> controller;
+    std::unique_ptr<ZenthraController> controller;
     QStringList events;
 
     Rig()
     {
         network.localAddresses.insert(kPcAddress.toString());
         network.interfaceNames.insert(kInterfaceIndex, QStringLiteral("Lab link"));
-        controller = std::make_unique<Zenthra::Zenthra>(network);
+        controller = std::make_unique<ZenthraController>(network);
         QObject::connect(controller.get(), &I_Zenthra::deviceAdded, [this](I_ZenthraDevice*) { events << "added"; });
         QObject::connect(controller.get(), &I_Zenthra::deviceOnline, [this](I_ZenthraDevice*) { events << "online"; });
         QObject::connect(controller.get(), &I_Zenthra::deviceOffline, [this](I_ZenthraDevice*) { events << "offline"; });
