@@ -68,12 +68,39 @@ const InterfaceRecord* findByIdentity(const QList<InterfaceRecord>& records, con
     return nullptr;
 }
 
+bool listedByName(const QString& name)
+{
+    for (const InterfaceEntry& entry : state().entries) {
+        if (entry.interface.name == name)
+            return true;
+    }
+    return false;
+}
+
+// The system's record of a listed interface: the one with its identity and name, else (a
+// renamed adapter) one with its identity that no other entry holds by name. Interfaces that
+// share a hardware address (VLANs of one adapter) must not take each other's record.
+const InterfaceRecord* currentRecordOf(const InterfaceRecord& listed, const QList<InterfaceRecord>& current)
+{
+    const QString identity = listed.identity();
+    const InterfaceRecord* renamed = nullptr;
+    for (const InterfaceRecord& record : current) {
+        if (record.identity() != identity)
+            continue;
+        if (record.name == listed.name)
+            return &record;
+        if (!renamed && !listedByName(record.name))
+            renamed = &record;
+    }
+    return renamed;
+}
+
 // A listed interface keeps its flag and place, but its addresses and index follow the system.
 bool refreshListedRecords(const QList<InterfaceRecord>& current)
 {
     bool changed = false;
     for (InterfaceEntry& entry : state().entries) {
-        const InterfaceRecord* now = findByIdentity(current, entry.interface.identity());
+        const InterfaceRecord* now = currentRecordOf(entry.interface, current);
         if (now && *now != entry.interface) {
             entry.interface = *now;
             changed = true;

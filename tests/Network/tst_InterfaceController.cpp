@@ -209,6 +209,29 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList({ "eth0", "enp3s0 (disabled)", "eth2" }));
     }
 
+    void interfacesSharingAHardwareAddressKeepTheirOwnRecords()
+    {
+        // A VLAN reports the hardware address of its adapter.
+        const InterfaceRecord vlan = record("eth0.10", QNetworkInterface::Ethernet, eth0().hardwareAddress, 8, { "198.18.10.1/24" });
+        system = { eth0(), vlan };
+        InterfaceController::Init();
+        QCOMPARE(listed(), QStringList({ "eth0", "eth0.10" }));
+
+        InterfaceController::UpdateInterfaces();
+        QCOMPARE(listed(), QStringList({ "eth0", "eth0.10" }));
+        QCOMPARE(InterfaceController::InterfaceName(8), QStringLiteral("eth0.10 adapter"));
+        QVERIFY(InterfaceController::IsLocalAddress(QHostAddress("198.18.10.1")));
+
+        // A change of one reaches only its own entry.
+        InterfaceRecord moved = vlan;
+        moved.addressEntries = { addressEntry("198.18.11.1/24") };
+        system = { eth0(), moved };
+        InterfaceController::UpdateInterfaces();
+        QCOMPARE(listed(), QStringList({ "eth0", "eth0.10" }));
+        QCOMPARE(entryNamed("eth0.10").interface.sourceAddressFor(QHostAddress("255.255.255.255")), QHostAddress("198.18.11.1"));
+        QCOMPARE(entryNamed("eth0").interface.sourceAddressFor(QHostAddress("255.255.255.255")), QHostAddress("198.18.0.1"));
+    }
+
     void localAddresses_data()
     {
         QTest::addColumn<QString>("address");
