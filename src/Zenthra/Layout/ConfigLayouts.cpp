@@ -159,10 +159,10 @@ const std::initializer_list<LayoutSlot> kKind6Body = {
 // Kind 6 encodes its configuration part and "Test_Mode" (518 to 521), never its status slots.
 constexpr int kKind6EncodedEnd = 522;
 
-ConfigLayout makeLayout(int kind, std::initializer_list<std::initializer_list<LayoutSlot>> parts, QStringList markers,
+ConfigLayout makeLayout(std::initializer_list<std::initializer_list<LayoutSlot>> parts, QStringList markers,
                         bool dmxSourceFirst, bool soloMarker, int encodedEnd = kEncodedBlockSize)
 {
-    ConfigLayout layout{ kind, {}, std::move(markers), dmxSourceFirst, soloMarker, encodedEnd, 0 };
+    ConfigLayout layout{ {}, std::move(markers), dmxSourceFirst, soloMarker, encodedEnd, 0 };
     for (const auto& part : parts) {
         for (const LayoutSlot& slot : part) {
             layout.table.push_back(slot);
@@ -174,14 +174,15 @@ ConfigLayout makeLayout(int kind, std::initializer_list<std::initializer_list<La
 
 const std::array<ConfigLayout, kLayoutKindCount>& layouts()
 {
+    // Indexed by layout kind.
     static const std::array<ConfigLayout, kLayoutKindCount> all = {
-        makeLayout(0, { kCommonHead, kKind0Body, kStatusAt520 }, {}, true, false),
-        makeLayout(1, { kCommonHead, kKind1Body, kStatusAt520 }, {}, true, false),
-        makeLayout(2, { kCommonHead, kKind2Body, kStatusAt520 }, {}, true, true),
-        makeLayout(3, { kKind3 }, { QStringLiteral("ZNX") }, true, false),
-        makeLayout(4, { kCommonHead, kKind1Body, kStatusAt520 }, {}, true, false),
-        makeLayout(5, { kCommonHead, kKind5Body }, { QStringLiteral("LED_NODE") }, true, false),
-        makeLayout(6, { kCommonHead, kKind6Body }, { QStringLiteral("LED_NODE"), QStringLiteral("BELCOR") }, false, false,
+        makeLayout({ kCommonHead, kKind0Body, kStatusAt520 }, {}, true, false),
+        makeLayout({ kCommonHead, kKind1Body, kStatusAt520 }, {}, true, false),
+        makeLayout({ kCommonHead, kKind2Body, kStatusAt520 }, {}, true, true),
+        makeLayout({ kKind3 }, { QStringLiteral("ZNX") }, true, false),
+        makeLayout({ kCommonHead, kKind1Body, kStatusAt520 }, {}, true, false),
+        makeLayout({ kCommonHead, kKind5Body }, { QStringLiteral("LED_NODE") }, true, false),
+        makeLayout({ kCommonHead, kKind6Body }, { QStringLiteral("LED_NODE"), QStringLiteral("BELCOR") }, false, false,
                    kKind6EncodedEnd),
     };
     return all;

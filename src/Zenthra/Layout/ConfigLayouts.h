@@ -25,7 +25,6 @@ struct LayoutSlot {
 
 // One layout kind of the configuration-and-status block a node sends in every poll reply.
 struct ConfigLayout {
-    int kind;
     std::vector<LayoutSlot> table; // in decoding order; the first is "config_ok"
     QStringList markers;           // created, without value, before any slot
     bool dmxSourceFirst;           // "DMX_Source" is stored before the other slots
