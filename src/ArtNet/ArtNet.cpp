@@ -1,15 +1,23 @@
 #include "ArtNet/ArtNet.h"
 
 #include "ArtNet/Device/ArtNetDevice.h"
+#include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_UsbRdmInterface.h"
 #include "ArtNet/Device/USBArtNetDevice.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
+#include "ArtNet/Rdm/ZenthraRdmPorts.h"
 #include "ArtNet/Stream/ArtNetStream.h"
 #include "Logging/Logging.h"
 #include "Network/I_NetworkAccess.h"
 #include "Network/PacketNotifier.h"
+#include "Wire/ByteReader.h"
+#include "Zenthra/Device/ZenthraDeviceType.h"
 #include "Zenthra/I_Zenthra.h"
 #include "Zenthra/Zenthra.h"
+
+#include <QtEndian>
+
+#include <limits>
 
 namespace KeltoManager::ArtNet {
 namespace {
@@ -27,6 +35,15 @@ bool isUnicastHost(const QHostAddress& address)
     return isIPv4 && first != 0 && first != 127 && first < 224;
 }
 
+// Signals and queued calls carry these across threads (USB workers); unregistered, a queued
+// call is dropped with only a warning.
+void registerMetaTypes()
+{
+    qRegisterMetaType<KeltoManager::ArtNet::ArtRdmDevice*>();
+    qRegisterMetaType<KeltoManager::ArtNet::I_ArtNetDevice*>();
+    qRegisterMetaType<QVector<QByteArray>>();
+}
+
 QByteArray identityOf(const Packets::PollReply& reply, const QHostAddress& address)
 {
     if (reply.hasMac())
@@ -42,16 +59,23 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
     : I_ArtNet(parent), network(network), zenthra(zenthra)
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing ArtNet");
+    registerMetaTypes();
     monotonic.start();
     now = [this] { return monotonic.elapsed(); };
 
     Network::PacketNotifier* notifier = network.openSocket(Packets::kPort);
     connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &ArtNet::art_receive_packet);
 
+    connect(&ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
     connect(&pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
+    connect(&todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
     connect(&sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
+    connect(&responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
+    ackTimer.start(kAckTimerTickMs);
     pollTimer.start(kPollIntervalMs);
+    todRequestTimer.start(kTodRequestIntervalMs);
     sendQueueTimer.start(kSendQueueIntervalMs);
+    responderTimer.start(kResponderTickMs);
     KM_CORE_LOG(spdlog::level::debug, "ArtNet Initialised");
 }
 
@@ -68,6 +92,7 @@ ArtNet::~ArtNet()
         if (device->kind() == I_ArtNetDevice::NetworkNode)
             delete device;
     }
+    qDeleteAll(responderList);
 }
 
 I_ArtNetStream* ArtNet::createStream(const QHostAddress& address, quint16 port, quint16 universe, quint16 intervalMs,
@@ -96,8 +121,13 @@ I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
 {
-    if (device && device->kind() == I_ArtNetDevice::UsbInterface)
-        deviceList.removeOne(device);
+    if (!device || device->kind() != I_ArtNetDevice::UsbInterface || !deviceList.removeOne(device))
+        return;
+    // The caller deletes the device next; its responders must not point at it.
+    for (ArtRdmDevice* record : device->rdmDevices()) {
+        if (record->parentDevice == device)
+            record->parentDevice = nullptr;
+    }
 }
 
 void ArtNet::ArtOfflineSlot(I_ArtNetDevice* artDevice) { Q_EMIT ArtDeviceOffline(artDevice); }
@@ -133,6 +163,14 @@ void ArtNet::art_receive_packet(const QNetworkDatagram& datagram)
     case Packets::OpCode::PollReply:
         if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
             processPollReply(data, sender);
+        return;
+    case Packets::OpCode::TodData:
+        if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
+            TODProcessor(data, findSendingNode(sender));
+        return;
+    case Packets::OpCode::Rdm:
+        if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
+            RDMProcessor(data, findSendingNode(sender));
         return;
     default:
         return;
@@ -238,6 +276,320 @@ void ArtNet::sendQueueTick()
     Q_EMIT SentPacket(next.sendID);
     QNetworkDatagram datagram(next.data, next.address, Packets::kPort);
     network.sendDatagram(datagram);
+}
+
+// --- RDM ---
+
+int ArtNet::takeSendId()
+{
+    const int id = nextSendId;
+    // -1 stands for "no request", so the count starts over at 0 instead of going negative.
+    nextSendId = nextSendId == std::numeric_limits<int>::max() ? 0 : nextSendId + 1;
+    return id;
+}
+
+void ArtNet::sendTodRequest()
+{
+    if (!zenthra)
+        return;
+    const QVector<quint16> universes = ZenthraRdmPorts::rdmUniverses(*zenthra->devices());
+    for (const QByteArray& packet : Packets::buildTodRequests(universes))
+        queueDatagram(kBroadcast, packet, -1);
+}
+
+void ArtNet::flushTod()
+{
+    if (zenthra) {
+        for (const auto& target : ZenthraRdmPorts::flushTargets(*zenthra->devices()))
+            queueDatagram(kBroadcast, Packets::buildTodControlFlush(target.first, target.second), -1);
+    }
+    const QList<I_ArtNetDevice*> listed = deviceList;
+    for (I_ArtNetDevice* device : listed)
+        device->forceDiscovery();
+}
+
+void ArtNet::TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
+{
+    if (!node)
+        return;
+    const std::optional<Packets::TodData> tod = Packets::parseTodData(datagram);
+    if (!tod)
+        return;
+    updateZenthraResponderCount(node, tod->port, tod->uids.size());
+    if (tod->uidTotal > kMaxUidTotal)
+        return;
+    const quint16 portAddress = quint16((tod->net << 8) | tod->address);
+    for (const QByteArray& uid : tod->uids)
+        sightOnNode(uid, node, portAddress);
+}
+
+void ArtNet::updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count)
+{
+    if (!zenthra)
+        return;
+    Zenthra::I_ZenthraDevice* zenthraNode = zenthra->findDeviceByAddress(node->address());
+    if (!zenthraNode || zenthraNode->deviceType() != Zenthra::ZenthraNova)
+        return;
+    if (port < 1 || port > ZenthraRdmPorts::kMaxPorts) {
+        KM_DEBUG(kChannel, "TOO MANY PORTS FOR ARTNET DEVICE");
+        return;
+    }
+    ZenthraRdmPorts::storeResponderCount(zenthraNode->config(), port, count);
+    Q_EMIT zenthra->deviceConfigChanged(zenthraNode);
+}
+
+void ArtNet::sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress)
+{
+    ArtRdmDevice* record = respondersByUid.value(uid);
+    if (!record) {
+        record = createResponder(uid, node);
+        record->portAddress = portAddress;
+        Q_EMIT ArtRDMDeviceAdded(record, node);
+        return;
+    }
+    if (record->parentDevice != node) {
+        adoptResponder(record, node);
+        record->online = true;
+        record->countdown = ArtRdmDevice::kArtNetCountdown;
+        Q_EMIT ArtRDMDeviceOnline(record, node);
+    }
+    record->portAddress = portAddress;
+    Q_EMIT ArtRDMDeviceOnline(record, node);
+    record->online = true;
+    record->countdown = ArtRdmDevice::kArtNetCountdown;
+}
+
+ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* parent)
+{
+    auto* record = new ArtRdmDevice(uid);
+    record->parentDevice = parent;
+    parent->addRdmDevice(record);
+    responderList.append(record);
+    respondersByUid.insert(uid, record);
+    return record;
+}
+
+void ArtNet::adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent)
+{
+    if (record->parentDevice)
+        record->parentDevice->removeRdmDevice(record);
+    record->parentDevice = parent;
+    parent->addRdmDevice(record);
+}
+
+ArtRdmDevice* ArtNet::responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const
+{
+    ArtRdmDevice* record = respondersByUid.value(uid);
+    return record && parent && record->parentDevice == parent ? record : nullptr;
+}
+
+void ArtNet::rdmDeviceTimeoutTick()
+{
+    // Copies: a receiver may add devices or responders while the signals go out.
+    const QList<I_ArtNetDevice*> listed = deviceList;
+    for (I_ArtNetDevice* device : listed) {
+        const QVector<ArtRdmDevice*> responders = device->rdmDevices();
+        for (ArtRdmDevice* record : responders) {
+            if (record->countdown > 0) {
+                --record->countdown;
+                continue;
+            }
+            Q_EMIT ArtRDMDeviceOffline(record, device);
+            record->online = false;
+        }
+    }
+}
+
+uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+{
+    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn);
+}
+
+uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+{
+    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn);
+}
+
+uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
+                           uchar tn)
+{
+    ArtRdmDevice* record = respondersByUid.value(uid);
+    I_ArtNetDevice* parent = record ? record->parentDevice : nullptr;
+    if (!parent)
+        return 0;
+    const bool isGet = commandClass == Packets::Rdm::GetCommand;
+    record->requestPid = pid;
+    if (parent->kind() == I_ArtNetDevice::UsbInterface) {
+        record->requestTn = tn;
+        const int id = takeSendId();
+        if (sendID)
+            *sendID = id;
+        if (isGet)
+            Q_EMIT GET_SIGNAL(record, uid, pid, data, tn, id);
+        else
+            Q_EMIT SET_SIGNAL(record, uid, pid, data, tn, id);
+        return record->requestTn;
+    }
+    if (isGet)
+        record->requestData.insert(pid, data);
+    record->requestTn = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID);
+    return record->requestTn;
+}
+
+uchar ArtNet::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
+                          quint16 pid, const QByteArray& data, uchar tn, int* sendID)
+{
+    const std::optional<QByteArray> datagram = Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn);
+    if (!datagram) {
+        KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
+                 data.size(), Packets::kMaxRdmParameterData);
+        return tn;
+    }
+    const int id = takeSendId();
+    if (sendID)
+        *sendID = id;
+    queueDatagram(address, *datagram, id);
+    return tn;
+}
+
+void ArtNet::cancelSend(int sendID)
+{
+    if (sendID < 0)
+        return;
+    for (auto entry = queue.begin(); entry != queue.end(); ++entry) {
+        if (entry->sendID == sendID) {
+            queue.erase(entry);
+            return;
+        }
+    }
+    const QList<I_ArtNetDevice*> listed = deviceList;
+    for (I_ArtNetDevice* device : listed)
+        device->cancelRequest(sendID);
+}
+
+void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
+{
+    if (!node || node->rdmDevices().isEmpty())
+        return;
+    const std::optional<Packets::RdmReply> reply = Packets::parseRdm(datagram);
+    if (!reply)
+        return;
+    ArtRdmDevice* record = responderBehind(node, reply->sourceUid);
+    if (!record)
+        return;
+    record->countdown = ArtRdmDevice::kArtNetCountdown;
+    record->online = true;
+
+    const quint16 pid = qbswap(reply->swappedPid);
+    const quint8 tn = reply->transactionNumber;
+    namespace Response = Packets::Rdm::ResponseType;
+    switch (reply->responseType) {
+    case Response::Ack:
+        Q_EMIT RDM_REQUEST_REPLY(record, reply->swappedPid, record->overflowData.complete(pid, tn, reply->parameterData),
+                                 true, tn, reply->isGet());
+        break;
+    case Response::AckTimer:
+        RDMProcessTIMER(record, node, *reply);
+        return;
+    case Response::NackReason:
+        Q_EMIT RDM_REQUEST_REPLY(record, reply->swappedPid, reply->parameterData, false, tn, reply->isGet());
+        break;
+    case Response::AckOverflow:
+        if (!record->overflowData.append(pid, tn, reply->parameterData)) {
+            KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
+            return;
+        }
+        // The rest of the same answer: no new send id, as nothing new waits for it.
+        if (const std::optional<QByteArray> again = Packets::buildRdm(
+                record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, record->requestData.value(pid), tn))
+            queueDatagram(node->address(), *again, -1);
+        return;
+    default:
+        return;
+    }
+    if (pid == Packets::Rdm::QueuedMessagePid && reply->messageCount != 0)
+        queueQueuedMessageGet(node->address(), record->portAddress, record->uid(), 0);
+}
+
+void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply)
+{
+    KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
+    // A SET is not done yet: the queued answer may still be a NACK, so only the wait is
+    // extended, for GET and SET alike.
+    Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, reply.swappedPid, reply.transactionNumber);
+    // E1.20's estimate in 100 ms units; missing bytes read as 0.
+    const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
+    announcedAnswers.add(
+        AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber });
+}
+
+void ArtNet::ackTimerTick()
+{
+    const std::optional<AckTimerEntry> due = announcedAnswers.tick();
+    if (due)
+        queueQueuedMessageGet(due->address, due->portAddress, due->uid, due->tn);
+}
+
+void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn)
+{
+    queueArtRdm(address, portAddress, uid, Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
+                QByteArray(1, char(Packets::Rdm::StatusError)), tn, nullptr);
+}
+
+// --- The USB road's reports ---
+
+void ArtNet::usbResponderFound(I_ArtNetDevice* usb, QByteArray uid)
+{
+    if (!deviceList.contains(usb) || usb->kind() != I_ArtNetDevice::UsbInterface)
+        return;
+    ArtRdmDevice* record = respondersByUid.value(uid);
+    if (!record) {
+        record = createResponder(uid, usb);
+        record->countdown = ArtRdmDevice::kUsbCountdown;
+        Q_EMIT ArtRDMDeviceAdded(record, usb);
+        return;
+    }
+    const bool moved = record->parentDevice != usb;
+    const bool wasOnline = record->online;
+    if (moved)
+        adoptResponder(record, usb);
+    record->online = true;
+    record->countdown = ArtRdmDevice::kUsbCountdown;
+    if (moved || !wasOnline)
+        Q_EMIT ArtRDMDeviceOnline(record, usb);
+}
+
+void ArtNet::usbResponderAnswered(I_ArtNetDevice* usb, QByteArray uid)
+{
+    ArtRdmDevice* record = responderBehind(usb, uid);
+    if (!record || !deviceList.contains(usb))
+        return;
+    if (!record->online)
+        Q_EMIT ArtRDMDeviceOnline(record, usb);
+    record->online = true;
+    record->countdown = ArtRdmDevice::kUsbCountdown;
+}
+
+void ArtNet::usbRespondersOffline(I_ArtNetDevice* usb, QVector<QByteArray> uids)
+{
+    if (!deviceList.contains(usb))
+        return;
+    for (const QByteArray& uid : qAsConst(uids)) {
+        if (ArtRdmDevice* record = responderBehind(usb, uid)) {
+            Q_EMIT ArtRDMDeviceOffline(record, usb);
+            record->online = false;
+        }
+    }
+}
+
+void ArtNet::usbReply(I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArray data, bool ack, uchar transID,
+                      bool isGet)
+{
+    ArtRdmDevice* record = responderBehind(usb, uid);
+    if (!record || !deviceList.contains(usb))
+        return;
+    record->responseData = data;
+    Q_EMIT RDM_REQUEST_REPLY(record, PID, data, ack, transID, isGet);
 }
 
 } // namespace KeltoManager::ArtNet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArtNet/I_ArtNet.h"
+#include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,9 @@ class I_Zenthra;
 namespace KeltoManager::ArtNet {
 
 class ArtNetDevice;
+namespace Packets {
+struct RdmReply;
+}
 
 // One datagram waiting in the send queue; every one goes to port 6454.
 struct QueuedDatagram {
@@ -32,12 +36,19 @@ struct QueuedDatagram {
 
 // The Art-Net controller: finds nodes with ArtPoll and tracks them, turns received ArtDmx into
 // ArtDmxData, paces its control traffic through a 16 ms send queue, and owns the output
-// streams. Parsing and building live in Packets; this class keeps the state.
+// streams. On the RDM side it finds responders behind Zenthra nodes' RDM ports (ArtTodRequest,
+// ArtTodData), ages them, routes the RDM engine's requests and turns ArtRdm replies into
+// answers. Parsing and building live in Packets; this class keeps the state.
 class ArtNet final : public I_ArtNet {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 4000;
     static constexpr int kSendQueueIntervalMs = 16;
+    static constexpr int kTodRequestIntervalMs = 1000;
+    static constexpr int kAckTimerTickMs = 100;
+    static constexpr int kResponderTickMs = 100;
+    // An ArtTodData announcing more responders on its port than this is not taken.
+    static constexpr int kMaxUidTotal = 200;
     static inline const QHostAddress kUsbPlaceholderAddress{ QStringLiteral("1.2.3.4") };
 
     // The process-wide controller on the system's network, made on first use.
@@ -49,10 +60,15 @@ public:
     ArtNet(const ArtNet&) = delete;
     ArtNet& operator=(const ArtNet&) = delete;
 
+    void cancelSend(int sendID) override;
+    const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
+    void removeStream(I_ArtNetStream* stream) override;
+    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
+    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
+    void flushTod() override;
     I_ArtNetStream* createStream(const QHostAddress& address, quint16 port, quint16 universe, quint16 intervalMs,
                                  const QByteArray& levels) override;
-    void removeStream(I_ArtNetStream* stream) override;
     I_ArtNetDevice* addUSBDevice(I_UsbRdmInterface* usb) override;
     void removeUSBDevice(I_ArtNetDevice* device) override;
 
@@ -62,8 +78,18 @@ public:
     I_ArtNetDevice* findSendingNode(const QHostAddress& sender) const;
     void processPollReply(const QByteArray& datagram, const QHostAddress& sender);
     void processArtDmx(const QByteArray& datagram, const QHostAddress& sender);
+    // ArtTodData from `node` (null when the sender is not listed).
+    void TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
+    // An ArtRdm reply from `node` (null when the sender is not listed).
+    void RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
+    // Queues an ArtRdm for the node at `address` and takes a send id for it, written to
+    // `sendID` (which may be null). Returns tn. Parameter data over 231 bytes cannot be
+    // framed: it is logged and nothing is queued.
+    uchar queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
+                      quint16 pid, const QByteArray& data, uchar tn, int* sendID);
 
     const std::deque<QueuedDatagram>& sendQueue() const { return queue; }
+    const AckTimerList& ackTimers() const { return announcedAnswers; }
     // Milliseconds of a monotonic clock; the repeat filter measures its window with it.
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
@@ -71,13 +97,37 @@ public Q_SLOTS:
     void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice* artDevice) override;
     void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream* stream) override;
     void art_receive_packet(const QNetworkDatagram& datagram) override;
+    void usbResponderFound(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid) override;
+    void usbResponderAnswered(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid) override;
+    void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice* usb, QVector<QByteArray> uids) override;
+    void usbReply(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArray data, bool ack,
+                  uchar transID, bool isGet) override;
+
     // Queues one ArtPoll for 255.255.255.255.
     void sendArtPoll();
+    // Queues ArtTodRequests for the RDM-port universes of the online Zenthra nodes.
+    void sendTodRequest();
     // Sends the first queued datagram, announcing it with SentPacket first.
     void sendQueueTick();
+    // Counts the announced answers down and fetches at most one that is due.
+    void ackTimerTick();
+    // Counts every responder down; one at 0 is reported offline, on every tick.
+    void rdmDeviceTimeoutTick();
 
 private:
     void queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID);
+    int takeSendId();
+    uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
+                       uchar tn);
+    void updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count);
+    void sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress);
+    ArtRdmDevice* createResponder(const QByteArray& uid, I_ArtNetDevice* parent);
+    // Moves the record from its parent (if it still has one) to `parent`.
+    void adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent);
+    // The record with that UID if it is listed behind `parent`; otherwise null.
+    ArtRdmDevice* responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const;
+    void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply);
+    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn);
     void indexAddress(ArtNetDevice* node, const QHostAddress& address);
     I_ArtNetDevice* firstListedAt(const QHostAddress& address, I_ArtNetDevice* best) const;
 
@@ -88,7 +138,17 @@ private:
     RepeatFilter repeatFilter;
     std::deque<QueuedDatagram> queue;
     QTimer pollTimer;
+    QTimer todRequestTimer;
     QTimer sendQueueTimer;
+    QTimer ackTimer;
+    QTimer responderTimer;
+
+    // The controller owns the records; one record per UID, found by the hash, since
+    // thousands are listed every second.
+    QList<ArtRdmDevice*> responderList;
+    QHash<QByteArray, ArtRdmDevice*> respondersByUid;
+    AckTimerList announcedAnswers;
+    int nextSendId = 0;
 
     // Network nodes by identity (MAC, or address for nodes that report no MAC), and by their
     // current IPv4 address in the order they were listed, so a datagram costs the same with

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkDatagram>
 #include <QObject>
+#include <QVector>
 
 namespace KeltoManager::ArtNet {
 
@@ -14,13 +15,21 @@ class I_ArtNetStream;
 class I_UsbRdmInterface;
 
 // The Art-Net controller as the rest of the program sees it: the node list and its events,
-// received DMX, and the output streams.
+// received DMX, the output streams, and RDM on both roads (Art-Net nodes and USB interfaces).
+//
+// The GUI thread owns every RDM responder record and list. A USB worker reports what it saw
+// through the usb* slots, called queued, and reads only what it is handed.
 class I_ArtNet : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~I_ArtNet() override = default;
 
+    // Removes a request that has not left yet, from the send queue or from a USB interface's
+    // queue. Negative ids name no request and are ignored.
+    virtual void cancelSend(int sendID) = 0;
+    // Every RDM responder known on either road, in the order they were found.
+    virtual const QList<ArtRdmDevice*>& rdmDevices() const = 0;
     // Art-Net nodes (kind 0) and USB interfaces (kind 1), in the order they were added.
     virtual const QList<I_ArtNetDevice*>& devices() const = 0;
 
@@ -31,11 +40,21 @@ public:
         = 0;
     // Deletes a stream made by createStream; any other pointer is left alone.
     virtual void removeStream(I_ArtNetStream* stream) = 0;
+    // Routes a GET (SET) to the responder with that UID: as ArtRdm to its node, or as
+    // GET_SIGNAL (SET_SIGNAL) to its USB interface. `sendID` receives the request's send id
+    // and `pid` is the real parameter id. Returns the transaction number; 0, with nothing
+    // sent and `sendID` untouched, when no device holds the UID.
+    virtual uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
+    virtual uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
+    // Forced rediscovery: ArtTodControl flushes for every port of every online Zenthra node,
+    // and a new discovery on every USB interface.
+    virtual void flushTod() = 0;
 
     // Lists a USB DMX/RDM interface as a device of kind 1 and returns it. No ArtDeviceAdded is
     // emitted for it. The caller owns the returned device.
     virtual I_ArtNetDevice* addUSBDevice(I_UsbRdmInterface* usb) = 0;
-    // Takes a device made by addUSBDevice off the list; the caller then deletes it.
+    // Takes a device made by addUSBDevice off the list; the caller then deletes it. Its
+    // responders stay listed, without a parent, until they are seen again.
     virtual void removeUSBDevice(I_ArtNetDevice* device) = 0;
 
 Q_SIGNALS:
@@ -47,6 +66,18 @@ Q_SIGNALS:
     void ArtDeviceOffline(KeltoManager::ArtNet::I_ArtNetDevice* artDevice);
     // Always 512 slot values; universe is the 15-bit Port-Address.
     void ArtDmxData(QByteArray dmxData, ushort universe, QHostAddress artNetIPAddr, uchar sequence);
+    // A completed answer. PID is the parameter id with its two bytes swapped (the wire's two
+    // bytes read low byte first); ack is false for NACK_REASON, whose reason is then the data;
+    // isGet tells a GET_COMMAND_RESPONSE.
+    void RDM_REQUEST_REPLY(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, ushort PID, QByteArray data, bool ack,
+                           uchar transID, bool isGet);
+    // The responder answered ACK_TIMER; the answer follows later. PID is swapped as above.
+    void RDM_GET_ACK_TIMER_REPLY(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, ushort PID, uchar transID);
+    // A request for a responder behind a USB interface, with the real parameter id.
+    void GET_SIGNAL(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, QByteArray UID, ushort PID, QByteArray DATA,
+                    ushort transID, int sendID);
+    void SET_SIGNAL(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, QByteArray UID, ushort PID, QByteArray DATA,
+                    ushort transID, int sendID);
     // The queued datagram with this send id leaves now; -1 when no request waits for it.
     void SentPacket(int sendID);
 
@@ -54,6 +85,22 @@ public Q_SLOTS:
     virtual void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice* artDevice) = 0;
     virtual void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream* stream) = 0;
     virtual void art_receive_packet(const QNetworkDatagram& datagram) = 0;
+
+    // What a USB worker saw behind its interface `usb`, handed over by queued calls. Reports
+    // for a device that is no longer listed are dropped.
+    // Discovery found the responder: it is added, moved here from another device, or
+    // refreshed (reported online when it was offline).
+    virtual void usbResponderFound(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid) = 0;
+    // A well-formed reply came from the responder: refreshed, reported online when it was
+    // offline. Only responders listed behind `usb` count.
+    virtual void usbResponderAnswered(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid) = 0;
+    // The responders are gone from the line (missed by discovery, or the interface closed).
+    virtual void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice* usb, QVector<QByteArray> uids) = 0;
+    // A completed answer (PID swapped as in RDM_REQUEST_REPLY): stored as the responder's
+    // responseData and emitted as RDM_REQUEST_REPLY.
+    virtual void usbReply(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArray data,
+                          bool ack, uchar transID, bool isGet)
+        = 0;
 };
 
 } // namespace KeltoManager::ArtNet

@@ -63,6 +63,8 @@ struct Bench {
 class FakeUsbInterface : public I_UsbRdmInterface {
 public:
     void attachArtDevice(I_ArtNetDevice* artDevice) override { attached = artDevice; }
+    void forceDiscovery() override {}
+    void cancelRequest(int) override {}
     I_ArtNetDevice* attached = nullptr;
 };
 

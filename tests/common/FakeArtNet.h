@@ -7,13 +7,18 @@ namespace KeltoTest {
 // An Art-Net controller that sends and receives nothing; tests emit its signals themselves.
 class FakeArtNet : public KeltoManager::ArtNet::I_ArtNet {
 public:
+    void cancelSend(int) override {}
+    const QList<KeltoManager::ArtNet::ArtRdmDevice*>& rdmDevices() const override { return responders; }
     const QList<KeltoManager::ArtNet::I_ArtNetDevice*>& devices() const override { return list; }
+    void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
+    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
+    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
+    void flushTod() override {}
     KeltoManager::ArtNet::I_ArtNetStream* createStream(const QHostAddress&, quint16, quint16, quint16,
                                                        const QByteArray&) override
     {
         return nullptr;
     }
-    void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
     KeltoManager::ArtNet::I_ArtNetDevice* addUSBDevice(KeltoManager::ArtNet::I_UsbRdmInterface*) override
     {
         return nullptr;
@@ -22,8 +27,13 @@ public:
     void ArtOfflineSlot(KeltoManager::ArtNet::I_ArtNetDevice*) override {}
     void ArtSendSlot(KeltoManager::ArtNet::I_ArtNetStream*) override {}
     void art_receive_packet(const QNetworkDatagram&) override {}
+    void usbResponderFound(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray) override {}
+    void usbResponderAnswered(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray) override {}
+    void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice*, QVector<QByteArray>) override {}
+    void usbReply(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray, ushort, QByteArray, bool, uchar, bool) override {}
 
     QList<KeltoManager::ArtNet::I_ArtNetDevice*> list;
+    QList<KeltoManager::ArtNet::ArtRdmDevice*> responders;
 };
 
 } // namespace KeltoTest

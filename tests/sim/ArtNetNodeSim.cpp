@@ -1,13 +1,12 @@
 #include "sim/ArtNetNodeSim.h"
 
 #include "common/NetLab.h"
+#include "sim/ArtNetSimHeader.h"
 
 #include <QNetworkInterface>
 #include <QtTest>
 
 #include <net/if.h>
-
-#include <cstring>
 
 namespace KeltoTest {
 namespace {
@@ -15,16 +14,9 @@ namespace {
 constexpr quint16 kOpPoll = 0x2000;
 constexpr quint16 kOpPollReply = 0x2100;
 constexpr quint16 kOpDmx = 0x5000;
+constexpr quint16 kOpTodRequest = 0x8000;
+constexpr quint16 kOpRdm = 0x8300;
 constexpr int kPollReplySize = 239;
-
-QByteArray artHeader(quint16 opCode, int size)
-{
-    QByteArray out(size, '\0');
-    memcpy(out.data(), "Art-Net", 8);
-    out[8] = char(opCode & 0xFF);
-    out[9] = char(opCode >> 8);
-    return out;
-}
 
 void putText(QByteArray& out, int offset, int width, const QString& text)
 {
@@ -51,6 +43,9 @@ ArtNetNodeSim::ArtNetNodeSim(Placement placement, QObject* parent) : QObject(par
     connect(&socket, &QUdpSocket::readyRead, this, [this] { readAll(&socket); });
     setHandler(kOpPoll, [this](const QNetworkDatagram& datagram) { answerPoll(datagram); });
     setHandler(kOpDmx, [this](const QNetworkDatagram& datagram) { recordDmx(datagram); });
+    setHandler(kOpTodRequest, [this](const QNetworkDatagram& datagram) { answerTodRequest(datagram); });
+    setHandler(kOpRdm, [this](const QNetworkDatagram& datagram) { answerRdm(datagram); });
+    clock.start();
 }
 
 ArtNetNodeSim::~ArtNetNodeSim() = default;
@@ -81,6 +76,7 @@ int ArtNetNodeSim::addNode(const ArtNetSimNode& node)
     QUdpSocket* raw = own.get();
     connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readAll(raw); });
     nodeSockets.push_back(std::move(own));
+    rdmPorts.push_back(std::make_unique<ArtNetRdmPorts>());
     return simNodes.size() - 1;
 }
 
@@ -122,7 +118,7 @@ void ArtNetNodeSim::sendDmx(int index, const QHostAddress& to, quint16 portAddre
 
 QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
 {
-    QByteArray out = artHeader(kOpPollReply, kPollReplySize);
+    QByteArray out = artNetHeader(kOpPollReply, kPollReplySize);
     const quint32 ip = (node.reportedAddress.isNull() ? node.address : node.reportedAddress).toIPv4Address();
     for (int i = 0; i < 4; ++i)
         out[10 + i] = char(ip >> (24 - 8 * i));
@@ -159,8 +155,7 @@ QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
 QByteArray ArtNetNodeSim::dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence)
 {
     const int length = qMin(512, levels.size() + (levels.size() & 1)); // Length is even
-    QByteArray out = artHeader(kOpDmx, 18 + length);
-    out[11] = 14;
+    QByteArray out = artNetHeader(kOpDmx, 18 + length);
     out[12] = char(sequence);
     out[14] = char(portAddress & 0xFF);
     out[15] = char(portAddress >> 8);
@@ -174,6 +169,8 @@ void ArtNetNodeSim::clearReceived()
 {
     receivedPolls.clear();
     receivedDmx.clear();
+    receivedTodRequests.clear();
+    receivedRdm.clear();
 }
 
 bool ArtNetNodeSim::waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -222,6 +219,52 @@ void ArtNetNodeSim::recordDmx(const QNetworkDatagram& datagram)
     frame.levels = data.mid(18, frame.length);
     frame.datagramSize = data.size();
     receivedDmx.append(frame);
+}
+
+} // namespace KeltoTest
+
+namespace KeltoTest {
+
+void ArtNetNodeSim::answerTodRequest(const QNetworkDatagram& datagram)
+{
+    const QByteArray data = datagram.data();
+    if (data.size() < 24)
+        return;
+    SimReceivedTodRequest request;
+    request.from = datagram.senderAddress();
+    request.net = quint8(data[21]);
+    for (int i = 0; i < qMin(int(quint8(data[23])), qMin(32, data.size() - 24)); ++i)
+        request.addresses.append(quint8(data[24 + i]));
+    receivedTodRequests.append(request);
+    for (int index : nodesAddressedBy(datagram)) {
+        if (simNodes[index].silent)
+            continue;
+        for (const QByteArray& answer : rdm(index).answerTodRequest(data))
+            sendFrom(index, answer, datagram.senderAddress());
+    }
+}
+
+void ArtNetNodeSim::answerRdm(const QNetworkDatagram& datagram)
+{
+    const QByteArray data = datagram.data();
+    const QByteArray message = ArtNetRdmPorts::rdmMessageOf(data);
+    SimReceivedRdm request;
+    request.from = datagram.senderAddress();
+    request.to = datagram.destinationAddress();
+    request.atMs = clock.elapsed();
+    request.portAddress = ArtNetRdmPorts::portAddressOf(data);
+    if (message.size() >= 22) {
+        request.commandClass = quint8(message[19]);
+        request.pid = quint16((quint8(message[20]) << 8) | quint8(message[21]));
+    }
+    receivedRdm.append(request);
+    for (int index : nodesAddressedBy(datagram)) {
+        if (simNodes[index].silent)
+            continue;
+        const QByteArray answer = rdm(index).answerRdm(data);
+        if (!answer.isEmpty())
+            sendFrom(index, answer, datagram.senderAddress());
+    }
 }
 
 } // namespace KeltoTest

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sim/ArtNetRdmPorts.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -51,11 +54,25 @@ struct SimReceivedDmx {
     QByteArray levels;       // as many as Length says (and the datagram holds)
     int datagramSize = 0;
 };
+struct SimReceivedTodRequest {
+    QHostAddress from;
+    quint8 net = 0;
+    QVector<quint8> addresses;
+};
+struct SimReceivedRdm {
+    QHostAddress from;
+    QHostAddress to;
+    qint64 atMs = 0; // on the simulator's clock
+    quint16 portAddress = 0;
+    quint8 commandClass = 0;
+    quint16 pid = 0;
+};
 
 // Art-Net nodes on the lab's peer side, from the public Art-Net 4 layout: answers ArtPoll with
 // one ArtPollReply per node that is not silent, records the ArtPoll and ArtDmx it receives,
-// and sends ArtDmx like a node that outputs DMX. Every OpCode goes to a handler of its own,
-// so further packet kinds plug in with setHandler.
+// and sends ArtDmx like a node that outputs DMX. Nodes with RDM ports (rdm(index)) answer
+// ArtTodRequest with ArtTodData and ArtRdm with their simulated responders' answers. Every
+// OpCode goes to a handler of its own, so further packet kinds plug in with setHandler.
 class ArtNetNodeSim : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +94,8 @@ public:
     ArtNetSimNode& node(int index) { return simNodes[index]; }
     int nodeCount() const { return simNodes.size(); }
     void setSilent(int index, bool silent) { simNodes[index].silent = silent; }
+    // The node's RDM ports and responders.
+    ArtNetRdmPorts& rdm(int index) { return *rdmPorts[size_t(index)]; }
 
     void setHandler(quint16 opCode, Handler handler) { handlers.insert(opCode, std::move(handler)); }
 
@@ -92,6 +111,8 @@ public:
 
     const QList<SimReceivedPoll>& polls() const { return receivedPolls; }
     const QList<SimReceivedDmx>& dmxFrames() const { return receivedDmx; }
+    const QList<SimReceivedTodRequest>& todRequests() const { return receivedTodRequests; }
+    const QList<SimReceivedRdm>& rdmRequests() const { return receivedRdm; }
     int repliesSent() const { return replyCount; }
     void clearReceived();
     // Runs the event loop until the condition holds or the time is up.
@@ -106,6 +127,8 @@ private:
     bool onLink(const ArtNetSimNode& node, int interfaceIndex) const;
     void answerPoll(const QNetworkDatagram& datagram);
     void recordDmx(const QNetworkDatagram& datagram);
+    void answerTodRequest(const QNetworkDatagram& datagram);
+    void answerRdm(const QNetworkDatagram& datagram);
 
     const Placement placement;
     QUdpSocket socket;
@@ -114,9 +137,13 @@ private:
     QHash<int, QList<QPair<QHostAddress, int>>> subnetsByIndex; // peer-side interfaces
     QList<ArtNetSimNode> simNodes;
     std::vector<std::unique_ptr<QUdpSocket>> nodeSockets;
+    std::vector<std::unique_ptr<ArtNetRdmPorts>> rdmPorts;
     QHash<quint16, Handler> handlers;
     QList<SimReceivedPoll> receivedPolls;
     QList<SimReceivedDmx> receivedDmx;
+    QList<SimReceivedTodRequest> receivedTodRequests;
+    QList<SimReceivedRdm> receivedRdm;
+    QElapsedTimer clock;
     int replyCount = 0;
 };
 

@@ -8,7 +8,9 @@
 
 // Simulated Art-Net nodes for runs by hand on the lab's peer side, e.g.
 //   ip netns exec "$KELTO_LAB_PEER_NS" kelto-sim-artnetnode --node 198.18.0.10,02aa00000001,"Rack 1"
-// Each node answers ArtPoll; the ArtDmx received is summed up once a second.
+// Each node answers ArtPoll, and with --responders N lists N simulated RDM responders on the
+// Port-Address given by --universe, answering ArtTodRequest and ArtRdm. What was received is
+// summed up once a second.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -16,8 +18,12 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption nodeOption("node", "A node: address[,MAC as 12 hex digits[,short name]]; repeatable.", "spec");
     const QCommandLineOption styleOption("style", "Style byte of every node (0 node, 1 controller).", "number", "0");
+    const QCommandLineOption respondersOption("responders", "RDM responders behind every node.", "count", "0");
+    const QCommandLineOption universeOption("universe", "Port-Address of the responders' port.", "number", "1");
     parser.addOption(nodeOption);
     parser.addOption(styleOption);
+    parser.addOption(respondersOption);
+    parser.addOption(universeOption);
     parser.process(app);
 
     KeltoTest::ArtNetNodeSim sim(KeltoTest::ArtNetNodeSim::Placement::Here);
@@ -38,12 +44,25 @@ int main(int argc, char** argv)
         if (parts.size() > 2)
             node.shortName = parts[2];
         node.style = quint8(parser.value(styleOption).toUInt());
-        sim.addNode(node);
+        const int index = sim.addNode(node);
+        const int responders = parser.value(respondersOption).toInt();
+        const quint16 universe = quint16(parser.value(universeOption).toUInt());
+        for (int n = 0; n < responders; ++n) {
+            // Manufacturer 0x7A70, then the node and the responder's number.
+            QByteArray uid = QByteArray::fromHex("7a70");
+            uid += char(index >> 8);
+            uid += char(index & 0xFF);
+            uid += char(n >> 8);
+            uid += char(n & 0xFF);
+            sim.rdm(index).addResponder(universe, uid);
+        }
     }
 
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
-        std::printf("polls %d, replies %d, ArtDmx %d\n", int(sim.polls().size()), sim.repliesSent(), int(sim.dmxFrames().size()));
+        std::printf("polls %d, replies %d, ArtDmx %d, ArtTodRequest %d, ArtRdm %d\n", int(sim.polls().size()),
+                    sim.repliesSent(), int(sim.dmxFrames().size()), int(sim.todRequests().size()),
+                    int(sim.rdmRequests().size()));
         std::fflush(stdout);
         sim.clearReceived();
     });

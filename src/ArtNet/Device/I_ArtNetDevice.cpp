@@ -40,6 +40,15 @@ void I_ArtNetDevice::onlineTimerFired()
     deviceOnlineTimerTimeout();
 }
 
+void I_ArtNetDevice::addRdmDevice(ArtRdmDevice* responder)
+{
+    responders.append(responder);
+    Config::Field* count = record->getField(QStringLiteral("RDMDeviceCount"));
+    count->setData(count->getValueInt() + 1);
+}
+
+void I_ArtNetDevice::removeRdmDevice(ArtRdmDevice* responder) { responders.removeOne(responder); }
+
 I_ArtNetDevice::~I_ArtNetDevice() = default;
 
 } // namespace KeltoManager::ArtNet

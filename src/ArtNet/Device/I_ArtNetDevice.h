@@ -6,11 +6,13 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 
 #include <memory>
 
 namespace KeltoManager::ArtNet {
 
+class ArtRdmDevice;
 class I_ArtNet;
 
 // One entry of the Art-Net controller's device list: an Art-Net node (kind 0) or a USB
@@ -38,6 +40,19 @@ public:
     int onlineInterval() const { return interval; }
     // Tests shorten it; a running timer starts over with it.
     void setOnlineInterval(int milliseconds);
+
+    // The RDM responders last seen behind this device; the controller owns them. Changed on
+    // the GUI thread only.
+    const QVector<ArtRdmDevice*>& rdmDevices() const { return responders; }
+    // Appends the responder and raises "RDMDeviceCount" (a missing field counts as 0) by one.
+    void addRdmDevice(ArtRdmDevice* responder);
+    // Takes the responder off the list; "RDMDeviceCount" stays as it is.
+    void removeRdmDevice(ArtRdmDevice* responder);
+
+    // Starts RDM discovery over again; only USB interfaces discover on their own.
+    virtual void forceDiscovery() {}
+    // Drops a request that has not left yet; only USB interfaces keep queues of their own.
+    virtual void cancelRequest(int sendID) { Q_UNUSED(sendID) }
 
 Q_SIGNALS:
     void deviceOffline(KeltoManager::ArtNet::I_ArtNetDevice* device);
@@ -69,6 +84,7 @@ private:
     const Kind deviceKind;
     QHostAddress nodeAddress;
     const std::unique_ptr<Config::DynamicConfig> record;
+    QVector<ArtRdmDevice*> responders;
 };
 
 } // namespace KeltoManager::ArtNet

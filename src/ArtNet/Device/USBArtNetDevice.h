@@ -14,6 +14,8 @@ public:
     USBArtNetDevice(I_ArtNet* controller, I_UsbRdmInterface* usb);
 
     I_UsbRdmInterface* usbInterface() const { return usb; }
+    void forceDiscovery() override;
+    void cancelRequest(int sendID) override;
 
 public Q_SLOTS:
     // USB interfaces never go offline through the online timer.

@@ -249,6 +249,25 @@ QByteArray buildTodRequest(quint8 net, const QVector<quint8>& addresses)
     return out;
 }
 
+QList<QByteArray> buildTodRequests(const QVector<quint16>& ascendingUniverses)
+{
+    QList<QByteArray> packets;
+    QVector<quint8> addresses;
+    quint8 net = 0;
+    for (const quint16 universe : ascendingUniverses) {
+        const quint8 universeNet = quint8(universe >> 8);
+        if (!addresses.isEmpty() && (universeNet != net || addresses.size() == kTodAddressSlots)) {
+            packets.append(buildTodRequest(net, addresses));
+            addresses.clear();
+        }
+        net = universeNet;
+        addresses.append(quint8(universe & 0xFF));
+    }
+    if (!addresses.isEmpty())
+        packets.append(buildTodRequest(net, addresses));
+    return packets;
+}
+
 QByteArray buildTodControlFlush(quint8 net, quint8 address)
 {
     QByteArray out = header(OpCode::TodControl, Size::TodControl);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QVector>
 
 #include <array>
@@ -50,6 +51,17 @@ namespace Rdm {
 constexpr quint8 GetCommand = 0x20;
 constexpr quint8 SetCommand = 0x30;
 constexpr quint8 GetCommandResponse = 0x21;
+
+namespace ResponseType {
+constexpr quint8 Ack = 0;
+constexpr quint8 AckTimer = 1;
+constexpr quint8 NackReason = 2;
+constexpr quint8 AckOverflow = 3;
+} // namespace ResponseType
+
+constexpr quint16 QueuedMessagePid = 0x0020;
+// The status type asked for when fetching queued messages.
+constexpr quint8 StatusError = 0x04;
 } // namespace Rdm
 
 // The controller's own RDM UID, on the Art-Net and the USB road alike: a manufacturer id of
@@ -116,6 +128,9 @@ QByteArray buildPoll();
 QByteArray buildDmx(quint16 portAddress, const QByteArray& levels);
 // One Net's universes (low bytes, ascending); at most 32 are taken.
 QByteArray buildTodRequest(quint8 net, const QVector<quint8>& addresses);
+// Ascending universes packed into as few ArtTodRequests as their Nets allow: one Net per
+// packet, at most 32 addresses each, in ascending order.
+QList<QByteArray> buildTodRequests(const QVector<quint16>& ascendingUniverses);
 QByteArray buildTodControlFlush(quint8 net, quint8 address);
 // The E1.20 message from the sub-START code to the checksum, without the START code (the
 // checksum counts it). None when the parameter data is longer than kMaxRdmParameterData.

@@ -1,0 +1,37 @@
+#include "ArtNet/Rdm/AckTimerList.h"
+
+namespace KeltoManager::ArtNet {
+
+QByteArray AckTimerList::keyOf(const AckTimerEntry& entry) { return entry.uid + char(entry.tn); }
+
+void AckTimerList::add(const AckTimerEntry& entry)
+{
+    const QByteArray key = keyOf(entry);
+    if (!keys.contains(key)) {
+        keys.insert(key);
+        list.append(entry);
+        return;
+    }
+    for (AckTimerEntry& known : list) {
+        if (known.tn == entry.tn && known.uid == entry.uid) {
+            known = entry;
+            return;
+        }
+    }
+}
+
+std::optional<AckTimerEntry> AckTimerList::tick()
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].countdown > 0) {
+            --list[i].countdown;
+            continue;
+        }
+        const AckTimerEntry due = list.takeAt(i);
+        keys.remove(keyOf(due));
+        return due;
+    }
+    return std::nullopt;
+}
+
+} // namespace KeltoManager::ArtNet
