@@ -16,6 +16,7 @@
 #include <functional>
 
 #ifdef Q_OS_LINUX
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
@@ -162,6 +163,45 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
     return &Notifier();
 }
 
+// Writes the datagram out of its interface with its sender address as the source.
+qint64 writeFromSender(QUdpSocket* socket, const QNetworkDatagram& datagram)
+{
+#ifdef Q_OS_LINUX
+    // Qt hands the sender to Linux in the field the kernel ignores on sending, so the kernel
+    // would pick the interface's primary address; the source goes in ipi_spec_dst instead.
+    bool senderIsIPv4 = false;
+    bool destinationIsIPv4 = false;
+    const quint32 sender = datagram.senderAddress().toIPv4Address(&senderIsIPv4);
+    const quint32 destination = datagram.destinationAddress().toIPv4Address(&destinationIsIPv4);
+    const qintptr descriptor = socket->socketDescriptor();
+    if (senderIsIPv4 && destinationIsIPv4 && descriptor >= 0) {
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(datagram.destinationPort()));
+        to.sin_addr.s_addr = htonl(destination);
+        QByteArray payload = datagram.data();
+        iovec vector { payload.data(), size_t(payload.size()) };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr message {};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof(to);
+        message.msg_iov = &vector;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        auto* info = reinterpret_cast<in_pktinfo*>(CMSG_DATA(header));
+        info->ipi_ifindex = datagram.interfaceIndex();
+        info->ipi_spec_dst.s_addr = htonl(sender);
+        return ::sendmsg(int(descriptor), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+#endif
+    return socket->writeDatagram(datagram);
+}
+
 void SocketController::SendDatagram(QNetworkDatagram& datagram)
 {
     const quint16 port = quint16(datagram.destinationPort());
@@ -174,7 +214,7 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
                 continue;
             datagram.setInterfaceIndex(uint(it->interface.index));
             datagram.setSender(it->interface.sourceAddressFor(destination), port);
-            if (socketEntry.socket->writeDatagram(datagram) < 0
+            if (writeFromSender(socketEntry.socket, datagram) < 0
                 && state().warnings.allow(it->interface.name, port, nowMs()))
                 KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, it->interface.humanReadableName,
                         socketEntry.socket->errorString());

@@ -268,6 +268,16 @@ private Q_SLOTS:
         QVERIFY(peer.waitFor(2));
         QCOMPARE(seen(peer), QStringList({ "198.18.1.1:6459 via 1", "198.18.100.1:6459 via 0" }));
 
+        // With no subnet of the destination, link 0's last address is the source, not the
+        // primary one the system would pick by itself.
+        QCOMPARE(entryOf(0)->interface.sourceAddressFor(QHostAddress::Broadcast), QHostAddress("198.18.100.1"));
+        peer.clear();
+        QNetworkDatagram broadcast = datagramTo("255.255.255.255", port);
+        SocketController::SendDatagram(broadcast);
+        QVERIFY(peer.waitFor(2));
+        peer.settle(200);
+        QCOMPARE(seen(peer), QStringList({ "198.18.1.1:6459 via 1", "198.18.100.1:6459 via 0" }));
+
         QVERIFY(NetLab::removeAppAddress(0, "198.18.100.1/24"));
         InterfaceController::UpdateInterfaces();
         QVERIFY(!InterfaceController::IsLocalAddress(QHostAddress("198.18.100.1")));
