@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ArtNet/ArtNet.h"
+#include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/Device/I_ArtNetDevice.h"
+#include "common/FakeNetworkAccess.h"
+#include "common/FakeZenthra.h"
+
+#include <QSet>
+
+#include <cstring>
+
+namespace KeltoTest {
+
+// A fresh Art-Net controller for one fuzz input: one listed node at 198.18.0.20 (also a
+// Zenthra node of type 6, with a second address 198.18.1.20) that lists two responders on
+// Port-Address 0x0105. Datagrams are built here by hand; the fuzz targets build no sim.
+struct ArtNetRdmFuzzRig {
+    static constexpr quint16 kPortAddress = 0x0105;
+
+    FakeNetworkAccess network;
+    FakeZenthra zenthra;
+    KeltoManager::ArtNet::ArtNet controller{ network, &zenthra };
+    qint64 nowMs = 0;
+    const QHostAddress node{ QStringLiteral("198.18.0.20") };
+    const QHostAddress secondary{ QStringLiteral("198.18.1.20") };
+
+    static QByteArray responderUid(int n) { return QByteArray::fromHex("7a70000000") + char(n); }
+
+    // The node's RDM_Device_Count starts with `countBytes` bytes.
+    explicit ArtNetRdmFuzzRig(int countBytes)
+    {
+        controller.setClock([this] { return nowMs; });
+        FakeZenthraDevice* zenthraNode = zenthra.addNode(node, secondary, 6);
+        if (countBytes >= 0)
+            zenthraNode->config()->addField(QStringLiteral("RDM_Device_Count"))->setData(QByteArray(countBytes, '\x01'));
+        receive(pollReply(), node);
+        receive(todData({ responderUid(1), responderUid(2) }), node);
+    }
+
+    void receive(const QByteArray& data, const QHostAddress& sender)
+    {
+        nowMs += 250; // past the repeat filter's window
+        QNetworkDatagram datagram(data, QHostAddress(QStringLiteral("198.18.0.1")), 6454);
+        datagram.setSender(sender, 6454);
+        controller.art_receive_packet(datagram);
+    }
+
+    static QByteArray header(quint16 opCode, int size)
+    {
+        QByteArray out(size, '\0');
+        memcpy(out.data(), "Art-Net", 8);
+        out[8] = char(opCode & 0xFF);
+        out[9] = char(opCode >> 8);
+        out[11] = 14;
+        return out;
+    }
+    QByteArray pollReply() const
+    {
+        QByteArray out = header(0x2100, 239);
+        const quint32 ip = node.toIPv4Address();
+        for (int i = 0; i < 4; ++i)
+            out[10 + i] = char(ip >> (24 - 8 * i));
+        out.replace(201, 6, QByteArray::fromHex("02aa00000001"));
+        return out;
+    }
+    static QByteArray todData(const QVector<QByteArray>& uids)
+    {
+        QByteArray out = header(0x8100, 28);
+        out[13] = 1;
+        out[21] = char(kPortAddress >> 8);
+        out[23] = char(kPortAddress & 0xFF);
+        out[25] = char(uids.size());
+        out[27] = char(uids.size());
+        for (const QByteArray& uid : uids)
+            out += uid;
+        return out;
+    }
+
+    // What must hold whatever arrived: one record per UID, each on its parent's list exactly
+    // when it names that parent, and bounded gathering.
+    bool consistent() const
+    {
+        QSet<QByteArray> uids;
+        for (KeltoManager::ArtNet::ArtRdmDevice* record : controller.rdmDevices()) {
+            if (record->uid().size() != 6 || uids.contains(record->uid()))
+                return false;
+            uids.insert(record->uid());
+            if (record->overflowData.size() > KeltoManager::ArtNet::OverflowGather::kMaxBytes)
+                return false;
+            if (record->parentDevice && record->parentDevice->rdmDevices().count(record) != 1)
+                return false;
+        }
+        for (KeltoManager::ArtNet::I_ArtNetDevice* device : controller.devices()) {
+            for (KeltoManager::ArtNet::ArtRdmDevice* record : device->rdmDevices()) {
+                if (record->parentDevice != device)
+                    return false;
+            }
+        }
+        return controller.ackTimers().entries().size() <= 256 * controller.rdmDevices().size();
+    }
+};
+
+} // namespace KeltoTest

@@ -1,0 +1,36 @@
+#include "common/ArtNetRdmFuzzRig.h"
+#include "common/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ArtTodData handling on any body. The first byte picks how long the node's
+// "RDM_Device_Count" is to begin with (none, or 0 to 127 bytes) and which of its addresses
+// sends; the rest follows the Art-Net ID and OpCode. The datagram arrives twice, with the
+// responders' countdowns ticking in between, so listings create, refresh and move.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
+        return true;
+    }();
+    Q_UNUSED(ready)
+    if (size == 0)
+        return 0;
+    const uint8_t control = data[0];
+    KeltoTest::ArtNetRdmFuzzRig rig((control & 0x80) ? -1 : (control & 0x7F));
+    const QByteArray datagram
+        = KeltoTest::ArtNetRdmFuzzRig::header(0x8100, 10) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
+    rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
+    for (int tick = 0; tick < 41; ++tick)
+        rig.controller.rdmDeviceTimeoutTick();
+    rig.receive(datagram, rig.node);
+    if (!rig.consistent())
+        __builtin_trap();
+    // The counts are written in place, or in a field first grown to 64 bytes.
+    const int before = (control & 0x80) ? 0 : (control & 0x7F);
+    const int after = rig.zenthra.nodes.first()->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue().size();
+    if (after != before && after != 64)
+        __builtin_trap();
+    return 0;
+}
