@@ -320,6 +320,42 @@ private Q_SLOTS:
         QCOMPARE(lua_gettop(script->state()), top);
     }
 
+    // A finalizer failing while the host pushes arguments would raise outside any protected
+    // call and end the process: the collector waits until the call runs, and the failure is
+    // reported from inside a protected call instead.
+    void failingFinalizerWhilePushingIsNoCrash()
+    {
+        auto script = makeScript(luaL_newstate());
+        lua_State* state = script->state();
+        QVERIFY(script->loadString(QStringLiteral(
+            "function sink(...) end\n"
+            "function boom() error('gc') end\n"
+            "function arm() held = {} for i = 1, 200 do held[i] = setmetatable({}, {__gc = boom}) end end\n"
+            "function release() held = nil end\n"
+            "collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000)")));
+        QVERIFY(script->executeFunction(QStringLiteral("arm"), Pusher(), 0));
+        QVERIFY(script->executeFunction(QStringLiteral("release"), Pusher(), 0));
+        const int top = lua_gettop(state);
+
+        auto manyTexts = [](I_LuaScript* s) {
+            for (int i = 0; i < 20000; ++i)
+                s->pushString(QStringLiteral("argument %1").arg(i));
+        };
+        script->executeFunction(QStringLiteral("sink"), manyTexts, 0);
+        script->include(QStringLiteral("a module name long enough to be allocated"));
+        QCOMPARE(lua_gettop(state), top);
+        QVERIFY(lua_gc(state, LUA_GCISRUNNING, 0));
+
+        reporter.reports.clear();
+        QVERIFY(!script->loadString(QStringLiteral("collectgarbage()")));
+        QVERIFY2(reporter.texts().first().contains(QStringLiteral("error in __gc metamethod")), qPrintable(reporter.texts().first()));
+
+        // A collector the script stopped itself stays stopped.
+        lua_gc(state, LUA_GCSTOP, 0);
+        QVERIFY(script->executeFunction(QStringLiteral("sink"), manyTexts, 0));
+        QVERIFY(!lua_gc(state, LUA_GCISRUNNING, 0));
+    }
+
     void destroyCallsOnDestroyFirst()
     {
         LuaScript* seen = nullptr;

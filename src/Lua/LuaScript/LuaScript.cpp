@@ -34,6 +34,29 @@ const FailureTexts kLoadStringTexts{ "%1 : loadString error %2", "%1 : loadStrin
 
 const QString kNoStackSpace = QStringLiteral("not enough Lua stack space");
 
+// Pushing from C++ happens outside any protected call. An allocation there may step the
+// collector, and a __gc that fails in that step would raise with no handler and end the
+// process; so the collector waits until the protected call runs.
+class CollectorPause {
+public:
+    explicit CollectorPause(lua_State* state) : state(state), wasRunning(lua_gc(state, LUA_GCISRUNNING, 0) != 0)
+    {
+        if (wasRunning)
+            lua_gc(state, LUA_GCSTOP, 0);
+    }
+    ~CollectorPause()
+    {
+        if (wasRunning)
+            lua_gc(state, LUA_GCRESTART, 0);
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    lua_State* state;
+    bool wasRunning;
+};
+
 } // namespace
 
 LuaScript::LuaScript(lua_State* state, Resource::I_ResourceManager* resources, I_ErrorReporter& reporter,
@@ -93,7 +116,10 @@ bool LuaScript::include(const QString& module)
     }
     LuaStack::pushGlobal(luaState, "include");
     const QByteArray name = module.toUtf8();
-    lua_pushlstring(luaState, name.constData(), static_cast<size_t>(name.size()));
+    {
+        const CollectorPause pause(luaState);
+        lua_pushlstring(luaState, name.constData(), static_cast<size_t>(name.size()));
+    }
     const int status = lua_pcall(luaState, 1, 0, 0);
     if (status != LUA_OK) {
         const QString message = LuaStack::textAt(luaState, -1);
@@ -111,8 +137,10 @@ lua_State* LuaScript::executeFunction(const QString& function, std::function<voi
     const int top = lua_gettop(luaState);
     if (!prepareCall(function, top))
         return nullptr;
-    if (pushArgs)
+    if (pushArgs) {
+        const CollectorPause pause(luaState);
         pushArgs(this);
+    }
     return finishCall(function, top, resultCount);
 }
 
@@ -121,8 +149,10 @@ lua_State* LuaScript::executeFunction(const QString& function, std::function<voi
     const int top = lua_gettop(luaState);
     if (!prepareCall(function, top))
         return nullptr;
-    if (pushArgs)
+    if (pushArgs) {
+        const CollectorPause pause(luaState);
         pushArgs();
+    }
     return finishCall(function, top, resultCount);
 }
 
