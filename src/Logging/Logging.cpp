@@ -109,8 +109,6 @@ void initLogging(bool toFile)
     loggingInitialized = true;
 }
 
-bool isInitialized() { return loggingInitialized; }
-
 std::string logFileName() { return fileName; }
 
 std::shared_ptr<spdlog::logger> coreLogger()

@@ -19,7 +19,6 @@ inline constexpr const char* kLuaPrintPattern = "%^%X.%e %v%$";
 
 // Sets logging up once; later calls return at once.
 void initLogging(bool toFile);
-bool isInitialized();
 // Empty unless logging goes to a file.
 std::string logFileName();
 

@@ -2,8 +2,6 @@
 
 #include "Resource/I_ResourceManager.h"
 
-class QFile;
-
 namespace KeltoManager::Resource {
 
 class ResourceManager final : public I_ResourceManager {
