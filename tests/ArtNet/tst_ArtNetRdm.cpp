@@ -911,6 +911,29 @@ private Q_SLOTS:
         QCOMPARE(rig.responder(uid(1))->countdown, quint8(3));
     }
 
+    // Every cut of a listing and of a reply, each in a buffer of its own size: the handlers
+    // read nothing beyond it (the sanitizer build checks) and take only what it holds.
+    void truncatedDatagrams()
+    {
+        Rig rig;
+        rig.listedResponder();
+        const QByteArray listing = ArtNetRdmPorts::todData(1, 0x0001, { uid(1), uid(2), uid(3) }).first();
+        const QByteArray reply = ArtNetRdmPorts::artRdm(
+            0x0001, RdmSimResponder::responseMessage(kOurUid, uid(1), 1, E120::AckOverflow, 0, 0x21, 0x8001, "part"));
+        for (int length = 0; length < listing.size(); ++length)
+            rig.receive(QByteArray(listing.constData(), length), ip(kNodeA));
+        // A listing cut inside its UIDs takes the whole ones it holds.
+        QCOMPARE(rig.controller.rdmDevices().size(), 2);
+        // A reply cut before the end of its parameter data is dropped.
+        const int dataEnd = reply.size() - 2;
+        for (int length = 0; length < dataEnd; ++length)
+            rig.receive(QByteArray(reply.constData(), length), ip(kNodeA));
+        QVERIFY(rig.responder(uid(1))->overflowData.isEmpty());
+        QVERIFY(rig.controller.sendQueue().empty());
+        rig.receive(QByteArray(reply.constData(), dataEnd), ip(kNodeA));
+        QCOMPARE(rig.responder(uid(1))->overflowData.size(), 4);
+    }
+
     // --- Forced rediscovery ---
 
     void flushTod()

@@ -3,12 +3,11 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
+#include "common/ArtNetHeader.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeZenthra.h"
 
 #include <QSet>
-
-#include <cstring>
 
 namespace KeltoTest {
 
@@ -46,18 +45,9 @@ struct ArtNetRdmFuzzRig {
         controller.art_receive_packet(datagram);
     }
 
-    static QByteArray header(quint16 opCode, int size)
-    {
-        QByteArray out(size, '\0');
-        memcpy(out.data(), "Art-Net", 8);
-        out[8] = char(opCode & 0xFF);
-        out[9] = char(opCode >> 8);
-        out[11] = 14;
-        return out;
-    }
     QByteArray pollReply() const
     {
-        QByteArray out = header(0x2100, 239);
+        QByteArray out = artNetHeader(0x2100, 239);
         const quint32 ip = node.toIPv4Address();
         for (int i = 0; i < 4; ++i)
             out[10 + i] = char(ip >> (24 - 8 * i));
@@ -66,7 +56,7 @@ struct ArtNetRdmFuzzRig {
     }
     static QByteArray todData(const QVector<QByteArray>& uids)
     {
-        QByteArray out = header(0x8100, 28);
+        QByteArray out = artNetHeader(0x8100, 28);
         out[13] = 1;
         out[21] = char(kPortAddress >> 8);
         out[23] = char(kPortAddress & 0xFF);

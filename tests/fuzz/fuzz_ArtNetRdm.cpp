@@ -7,7 +7,7 @@
 // ArtRdm replies on any bodies, several per input so that sequences (overflow parts, an
 // ACK_TIMER and its queued answer) are reached. Each part starts with a length byte and a
 // control byte (bit 0: from the node's second address; bit 1: an ACK_TIMER tick and a send
-// queue tick after it); its body follows the Art-Net ID and OpCode.
+// queue tick after it); then the datagram from byte 12 on, after the ID, OpCode and version.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (at + 2 <= size) {
         const size_t length = qMin<size_t>(data[at], size - at - 2);
         const uint8_t control = data[at + 1];
-        const QByteArray datagram = KeltoTest::ArtNetRdmFuzzRig::header(0x8300, 10)
+        const QByteArray datagram = KeltoTest::artNetHeader(0x8300, 12)
             + QByteArray(reinterpret_cast<const char*>(data) + at + 2, int(length));
         rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
         if (control & 0x02) {

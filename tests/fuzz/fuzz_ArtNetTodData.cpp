@@ -6,8 +6,9 @@
 
 // ArtTodData handling on any body. The first byte picks how long the node's
 // "RDM_Device_Count" is to begin with (none, or 0 to 127 bytes) and which of its addresses
-// sends; the rest follows the Art-Net ID and OpCode. The datagram arrives twice, with the
-// responders' countdowns ticking in between, so listings create, refresh and move.
+// sends; the rest is the datagram from byte 12 on, after the ID, OpCode and version. It
+// arrives twice, with the responders' countdowns ticking in between, so listings create,
+// refresh and move.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     KeltoTest::ArtNetRdmFuzzRig rig((control & 0x80) ? -1 : (control & 0x7F));
     const QByteArray datagram
-        = KeltoTest::ArtNetRdmFuzzRig::header(0x8100, 10) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
+        = KeltoTest::artNetHeader(0x8100, 12) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
     rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
     for (int tick = 0; tick < 41; ++tick)
         rig.controller.rdmDeviceTimeoutTick();

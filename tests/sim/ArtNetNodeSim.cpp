@@ -1,7 +1,7 @@
 #include "sim/ArtNetNodeSim.h"
 
 #include "common/NetLab.h"
-#include "sim/ArtNetSimHeader.h"
+#include "common/ArtNetHeader.h"
 
 #include <QNetworkInterface>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "sim/ArtNetRdmPorts.h"
 
-#include "sim/ArtNetSimHeader.h"
+#include "common/ArtNetHeader.h"
 
 namespace KeltoTest {
 namespace {

@@ -6,8 +6,8 @@
 
 namespace KeltoTest {
 
-// The first 12 bytes every simulated Art-Net datagram starts with: the ID, the OpCode (low
-// byte first) and protocol version 14; the rest of `size` is zero.
+// How every Art-Net datagram that tests and simulators build by hand starts: the ID, the
+// OpCode (low byte first) and protocol version 14; the rest of `size` (12 or more) is zero.
 inline QByteArray artNetHeader(quint16 opCode, int size)
 {
     QByteArray out(size, '\0');
