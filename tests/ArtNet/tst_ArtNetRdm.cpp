@@ -93,6 +93,29 @@ struct Rig {
     QSignalSpy sets{ &controller, &I_ArtNet::SET_SIGNAL };
 
     Rig() { controller.setClock([this] { return nowMs; }); }
+    // As the USB side does it: an interface leaves the list before it is deleted.
+    ~Rig()
+    {
+        while (!usbLines.empty())
+            removeUsb(usbLines.back().get());
+    }
+
+    I_ArtNetDevice* addUsb(I_UsbRdmInterface* usb)
+    {
+        usbLines.emplace_back(controller.addUSBDevice(usb));
+        return usbLines.back().get();
+    }
+    void removeUsb(I_ArtNetDevice* line)
+    {
+        controller.removeUSBDevice(line);
+        for (auto it = usbLines.begin(); it != usbLines.end(); ++it) {
+            if (it->get() == line) {
+                usbLines.erase(it);
+                return;
+            }
+        }
+    }
+    std::vector<std::unique_ptr<I_ArtNetDevice>> usbLines;
 
     // Each datagram arrives after the repeat filter's window of the one before.
     void receive(const QByteArray& data, const QHostAddress& sender)
@@ -566,8 +589,7 @@ private Q_SLOTS:
         Rig rig;
         FakeUsbInterface usb;
         rig.listedResponder();
-        std::unique_ptr<I_ArtNetDevice> interface(rig.controller.addUSBDevice(&usb));
-        rig.controller.usbResponderFound(interface.get(), uid(2));
+        rig.controller.usbResponderFound(rig.addUsb(&usb), uid(2));
 
         QList<int> ids;
         int sendID = -1;
@@ -603,8 +625,8 @@ private Q_SLOTS:
         FakeUsbInterface firstUsb;
         FakeUsbInterface secondUsb;
         rig.listedResponder();
-        std::unique_ptr<I_ArtNetDevice> first(rig.controller.addUSBDevice(&firstUsb));
-        std::unique_ptr<I_ArtNetDevice> second(rig.controller.addUSBDevice(&secondUsb));
+        rig.addUsb(&firstUsb);
+        rig.addUsb(&secondUsb);
 
         rig.controller.sendArtPoll();
         int cancelled = -1;
@@ -952,7 +974,7 @@ private Q_SLOTS:
         gone.online = false;
         addZenthra(rig.zenthra, gone);
         FakeUsbInterface usb;
-        std::unique_ptr<I_ArtNetDevice> interface(rig.controller.addUSBDevice(&usb));
+        rig.addUsb(&usb);
 
         rig.controller.flushTod();
         QStringList seen;
@@ -972,8 +994,7 @@ private Q_SLOTS:
         FakeUsbInterface usb;
         rig.listedResponder();
         I_ArtNetDevice* node = rig.controller.devices().first();
-        std::unique_ptr<I_ArtNetDevice> interface(rig.controller.addUSBDevice(&usb));
-        I_ArtNetDevice* line = interface.get();
+        I_ArtNetDevice* line = rig.addUsb(&usb);
 
         rig.controller.usbResponderFound(line, uid(2));
         QCOMPARE(rig.added.size(), 2);
@@ -1017,7 +1038,7 @@ private Q_SLOTS:
         rig.controller.usbResponderFound(line, uid(3));
         QCOMPARE(rig.added.size(), 2);
         // A record without a parent moves without leaving a list it is not on.
-        interface.reset();
+        rig.removeUsb(line);
         rig.online.clear();
         rig.announce(kNodeA);
         QCOMPARE(moved->parentDevice, node);
@@ -1031,8 +1052,7 @@ private Q_SLOTS:
     {
         Rig rig;
         FakeUsbInterface usb;
-        std::unique_ptr<I_ArtNetDevice> interface(rig.controller.addUSBDevice(&usb));
-        I_ArtNetDevice* line = interface.get();
+        I_ArtNetDevice* line = rig.addUsb(&usb);
         QObject receiver;
         QList<QThread*> deliveredOn;
         connect(&rig.controller, &I_ArtNet::RDM_REQUEST_REPLY, &receiver,
