@@ -232,6 +232,7 @@ void ArtNetNodeSim::answerTodRequest(const QNetworkDatagram& datagram)
         return;
     SimReceivedTodRequest request;
     request.from = datagram.senderAddress();
+    request.atMs = clock.elapsed();
     request.net = quint8(data[21]);
     for (int i = 0; i < qMin(int(quint8(data[23])), qMin(32, data.size() - 24)); ++i)
         request.addresses.append(quint8(data[24 + i]));

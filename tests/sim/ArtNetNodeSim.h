@@ -56,6 +56,7 @@ struct SimReceivedDmx {
 };
 struct SimReceivedTodRequest {
     QHostAddress from;
+    qint64 atMs = 0; // on the simulator's clock
     quint8 net = 0;
     QVector<quint8> addresses;
 };
@@ -113,6 +114,8 @@ public:
     const QList<SimReceivedDmx>& dmxFrames() const { return receivedDmx; }
     const QList<SimReceivedTodRequest>& todRequests() const { return receivedTodRequests; }
     const QList<SimReceivedRdm>& rdmRequests() const { return receivedRdm; }
+    // The clock the received requests are stamped with.
+    qint64 clockMs() const { return clock.elapsed(); }
     int repliesSent() const { return replyCount; }
     void clearReceived();
     // Runs the event loop until the condition holds or the time is up.

@@ -81,6 +81,8 @@ RdmSimResponder::RdmSimResponder(const QByteArray& uid, const Model& model) : ow
         numbers.insert(number.pid, number.initial);
 }
 
+QByteArray RdmSimResponder::numberedUid(quint32 number) { return bytes16(0x7A70) + bytes32(number); }
+
 void RdmSimResponder::nackNext(quint16 pid, quint16 reason) { scripted.insert(pid, { Plan::Nack, reason, -1 }); }
 
 void RdmSimResponder::ackTimerNext(quint16 pid, quint16 estimate, int thenNack)

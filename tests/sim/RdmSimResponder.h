@@ -88,6 +88,8 @@ public:
     };
 
     explicit RdmSimResponder(const QByteArray& uid, const Model& model = Model());
+    // The simulation's UIDs: manufacturer id 0x7A70, then `number` as the device id.
+    static QByteArray numberedUid(quint32 number);
 
     const QByteArray& uid() const { return ownUid; }
 

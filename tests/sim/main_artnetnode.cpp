@@ -47,15 +47,9 @@ int main(int argc, char** argv)
         const int index = sim.addNode(node);
         const int responders = parser.value(respondersOption).toInt();
         const quint16 universe = quint16(parser.value(universeOption).toUInt());
-        for (int n = 0; n < responders; ++n) {
-            // Manufacturer 0x7A70, then the node and the responder's number.
-            QByteArray uid = QByteArray::fromHex("7a70");
-            uid += char(index >> 8);
-            uid += char(index & 0xFF);
-            uid += char(n >> 8);
-            uid += char(n & 0xFF);
-            sim.rdm(index).addResponder(universe, uid);
-        }
+        // The device id holds the node's index and the responder's number.
+        for (int n = 0; n < responders; ++n)
+            sim.rdm(index).addResponder(universe, KeltoTest::RdmSimResponder::numberedUid(quint32(index) << 16 | quint32(n)));
     }
 
     QTimer report;

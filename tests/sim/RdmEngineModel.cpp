@@ -1,0 +1,191 @@
+#include "sim/RdmEngineModel.h"
+
+#include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/Device/I_ArtNetDevice.h"
+#include "ArtNet/I_ArtNet.h"
+
+#include <QtEndian>
+
+namespace KeltoTest {
+namespace {
+
+constexpr quint16 kSupportedParameters = 0x0050;
+constexpr quint16 kDeviceInfo = 0x0060;
+constexpr quint16 kModelDescription = 0x0080;
+constexpr quint16 kManufacturerLabel = 0x0081;
+constexpr quint16 kDeviceLabel = 0x0082;
+constexpr quint16 kPersonalityDescription = 0x00E1;
+constexpr int kAckTimerTicks = 255;
+
+QByteArray keyOf(quint16 pid, const QByteArray& data) { return QByteArray::number(pid) + ':' + data.toHex(); }
+
+} // namespace
+
+using KeltoManager::ArtNet::ArtRdmDevice;
+using KeltoManager::ArtNet::I_ArtNet;
+using KeltoManager::ArtNet::I_ArtNetDevice;
+
+RdmEngineModel::RdmEngineModel(I_ArtNet* artnet, int personalities) : artnet(artnet), personalityCount(personalities)
+{
+    connect(artnet, &I_ArtNet::ArtRDMDeviceAdded, this, [this](ArtRdmDevice* device, I_ArtNetDevice*) { added(device); });
+    connect(artnet, &I_ArtNet::RDM_REQUEST_REPLY, this, &RdmEngineModel::reply);
+    connect(artnet, &I_ArtNet::SentPacket, this, &RdmEngineModel::sentPacket);
+    connect(artnet, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY, this, &RdmEngineModel::ackTimer);
+}
+
+int RdmEngineModel::waiting() const
+{
+    int count = 0;
+    for (const Queue& queue : queues)
+        count += queue.messages.size();
+    return count;
+}
+
+void RdmEngineModel::added(ArtRdmDevice* device)
+{
+    queueOf.insert(device, queues.size());
+    queues.append(Queue{ device, {} });
+    queueMessage(queues.last(), kDeviceInfo, QByteArray(), true);
+}
+
+void RdmEngineModel::queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet)
+{
+    for (const Message& queued : qAsConst(queue.messages)) {
+        if (queued.pid == pid && queued.data == data)
+            return;
+    }
+    Message message{ pid, data, isGet };
+    message.tn = ++transactionCounter;
+    const QByteArray uid = queue.device->uid();
+    if (isGet)
+        artnet->rdmGet(uid, pid, data, &message.sendID, message.tn);
+    else
+        artnet->rdmSet(uid, pid, data, &message.sendID, message.tn);
+    if (message.sendID >= 0)
+        queueOfSendId.insert(message.sendID, queueOf.value(queue.device));
+    queue.messages.append(message);
+}
+
+void RdmEngineModel::sentPacket(int sendID)
+{
+    const auto owner = queueOfSendId.constFind(sendID);
+    if (owner == queueOfSendId.constEnd())
+        return;
+    for (Message& message : queues[owner.value()].messages) {
+        if (message.sendID == sendID) {
+            message.sent = true;
+            break;
+        }
+    }
+    queueOfSendId.erase(owner);
+}
+
+void RdmEngineModel::reply(ArtRdmDevice* device, ushort swappedPid, const QByteArray&, bool ack, uchar tn, bool isGet)
+{
+    const auto index = queueOf.constFind(device);
+    if (index == queueOf.constEnd())
+        return;
+    Queue& queue = queues[index.value()];
+    const quint16 pid = qbswap(swappedPid);
+    for (int i = 0; i < queue.messages.size(); ++i) {
+        const Message message = queue.messages[i];
+        if (message.pid != pid || message.tn != tn || (!isGet && message.isGet))
+            continue;
+        if (isGet && !ack)
+            return; // waits for its timeout
+        queue.messages.remove(i);
+        queueOfSendId.remove(message.sendID);
+        if (isGet) {
+            ++answers;
+            followUp(queue, pid, message.data);
+        }
+        return;
+    }
+}
+
+void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data)
+{
+    const bool wasFetched = queue.infoAnswered && queue.labelAnswered;
+    switch (pid) {
+    case kDeviceInfo:
+        queue.infoAnswered = true;
+        for (const quint16 modelPid : { kSupportedParameters, kManufacturerLabel, kModelDescription }) {
+            if (!modelAnswers.contains(keyOf(modelPid, QByteArray())))
+                queueMessage(queue, modelPid, QByteArray(), true);
+        }
+        queueMessage(queue, kDeviceLabel, QByteArray(), true);
+        break;
+    case kDeviceLabel:
+        queue.labelAnswered = true;
+        break;
+    case kSupportedParameters:
+        modelKnows(pid, data);
+        for (int personality = 1; personality <= personalityCount; ++personality) {
+            const QByteArray which(1, char(personality));
+            if (!modelAnswers.contains(keyOf(kPersonalityDescription, which)))
+                queueMessage(queue, kPersonalityDescription, which, true);
+        }
+        break;
+    case kManufacturerLabel:
+    case kModelDescription:
+    case kPersonalityDescription:
+        modelKnows(pid, data);
+        break;
+    default:
+        break;
+    }
+    if (!wasFetched && queue.infoAnswered && queue.labelAnswered)
+        ++fullyFetched;
+}
+
+void RdmEngineModel::modelKnows(quint16 pid, const QByteArray& data)
+{
+    modelAnswers.insert(keyOf(pid, data));
+    for (Queue& queue : queues) {
+        for (int i = queue.messages.size() - 1; i >= 0; --i) {
+            const Message& message = queue.messages[i];
+            if (message.pid != pid || message.data != data || !message.isGet)
+                continue;
+            artnet->cancelSend(message.sendID);
+            queueOfSendId.remove(message.sendID);
+            queue.messages.remove(i);
+        }
+    }
+}
+
+void RdmEngineModel::ackTimer(ArtRdmDevice* device, ushort swappedPid, uchar tn)
+{
+    const auto index = queueOf.constFind(device);
+    if (index == queueOf.constEnd())
+        return;
+    for (Message& message : queues[index.value()].messages) {
+        if (message.pid == qbswap(swappedPid) && message.tn == tn)
+            message.countdown = kAckTimerTicks;
+    }
+}
+
+void RdmEngineModel::timeoutTick()
+{
+    for (Queue& queue : queues) {
+        QVector<Message> expired;
+        for (int i = queue.messages.size() - 1; i >= 0; --i) {
+            Message& message = queue.messages[i];
+            if (!message.sent || --message.countdown > 0)
+                continue;
+            expired.prepend(message);
+            queue.messages.remove(i);
+        }
+        for (const Message& message : qAsConst(expired)) {
+            ++timeouts;
+            queueMessage(queue, message.pid, message.data, message.isGet);
+        }
+    }
+}
+
+void RdmEngineModel::poll()
+{
+    for (Queue& queue : queues)
+        queueMessage(queue, kDeviceInfo, QByteArray(), true);
+}
+
+} // namespace KeltoTest
