@@ -27,7 +27,7 @@ for target in "$build"/tests/fuzz/fuzz_*; do
 done
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
-    echo "fuzz ${names[$i]}: ok ($(grep -Eo '#[0-9]+' "$build/${names[$i]}.log" | tail -1 | tr -d '#') runs)"
+    echo "fuzz ${names[$i]}: ok ($(grep -Eo 'Done [0-9]+ runs' "$build/${names[$i]}.log" | grep -Eo '[0-9]+') runs)"
   else
     echo "fuzz ${names[$i]}: FAILED"; tail -40 "$build/${names[$i]}.log"; status=1
   fi
