@@ -53,6 +53,17 @@ QByteArray identityOf(const Packets::PollReply& reply, const QHostAddress& addre
     return key;
 }
 
+// Parameter data longer than one RDM message holds cannot be sent on either road; the
+// message length byte would wrap.
+bool fitsOneMessage(quint16 pid, const QByteArray& data)
+{
+    if (data.size() <= Packets::kMaxRdmParameterData)
+        return true;
+    KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
+             data.size(), Packets::kMaxRdmParameterData);
+    return false;
+}
+
 } // namespace
 
 ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent)
@@ -417,6 +428,8 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
     I_ArtNetDevice* parent = record ? record->parentDevice : nullptr;
     if (!parent)
         return 0;
+    if (!fitsOneMessage(pid, data))
+        return tn;
     const bool isGet = commandClass == Packets::Rdm::GetCommand;
     record->requestPid = pid;
     if (parent->kind() == I_ArtNetDevice::UsbInterface) {
@@ -439,12 +452,10 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
 uchar ArtNet::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
                           quint16 pid, const QByteArray& data, uchar tn, int* sendID)
 {
-    const std::optional<QByteArray> datagram = Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn);
-    if (!datagram) {
-        KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
-                 data.size(), Packets::kMaxRdmParameterData);
+    const std::optional<QByteArray> datagram
+        = fitsOneMessage(pid, data) ? Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn) : std::nullopt;
+    if (!datagram)
         return tn;
-    }
     const int id = takeSendId();
     if (sendID)
         *sendID = id;

@@ -43,7 +43,8 @@ public:
     // Routes a GET (SET) to the responder with that UID: as ArtRdm to its node, or as
     // GET_SIGNAL (SET_SIGNAL) to its USB interface. `sendID` receives the request's send id
     // and `pid` is the real parameter id. Returns the transaction number; 0, with nothing
-    // sent and `sendID` untouched, when no device holds the UID.
+    // sent and `sendID` untouched, when no device holds the UID. Parameter data over 231
+    // bytes does not fit one RDM message: it is logged, and nothing is sent on either road.
     virtual uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
     virtual uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
     // Forced rediscovery: ArtTodControl flushes for every port of every online Zenthra node,

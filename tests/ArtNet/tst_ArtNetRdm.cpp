@@ -568,18 +568,33 @@ private Q_SLOTS:
         QCOMPARE(rig.gets.size() + rig.sets.size(), 0);
     }
 
+    // Parameter data one RDM message cannot hold is refused on both roads: logged, nothing
+    // sent, no send id taken.
+    void parameterDataTooLongForOneMessage_data()
+    {
+        QTest::addColumn<bool>("behindUsb");
+        QTest::newRow("Art-Net node") << false;
+        QTest::newRow("USB interface") << true;
+    }
     void parameterDataTooLongForOneMessage()
     {
+        QFETCH(bool, behindUsb);
         Rig rig;
+        FakeUsbInterface usb;
         rig.listedResponder();
+        if (behindUsb)
+            rig.controller.usbResponderFound(rig.addUsb(&usb), uid(1));
         KeltoTest::LogCapture log("ARTNET");
         int sendID = -1;
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
+        rig.controller.rdmGet(uid(1), 0x8001, QByteArray(232, 'x'), &sendID, 4);
         QCOMPARE(sendID, -1);
         QVERIFY(rig.controller.sendQueue().empty());
-        QCOMPARE(log.messages(spdlog::level::err).size(), 1);
+        QCOMPARE(rig.gets.size() + rig.sets.size(), 0);
+        QCOMPARE(log.messages(spdlog::level::err).size(), 2);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);
         QCOMPARE(sendID, 0);
+        QCOMPARE(int(rig.controller.sendQueue().size()) + rig.sets.size(), 1);
     }
 
     // Send ids count up over both roads; a USB responder's request goes out as a signal with
