@@ -126,16 +126,25 @@ I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
     auto* device = new USBArtNetDevice(this, usb);
     device->setAddress(kUsbPlaceholderAddress);
     deviceList.append(device);
+    // The USB side owns the device: however it goes, the list and the responders must not
+    // keep pointing at it.
+    connect(device, &QObject::destroyed, this, [this, device] { forgetUsbDevice(device); });
     usb->attachArtDevice(device);
     return device;
 }
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
 {
-    if (!device || device->kind() != I_ArtNetDevice::UsbInterface || !deviceList.removeOne(device))
+    if (device && device->kind() == I_ArtNetDevice::UsbInterface)
+        forgetUsbDevice(device);
+}
+
+void ArtNet::forgetUsbDevice(const I_ArtNetDevice* device)
+{
+    // Pointers are only compared: the device may be half destroyed already.
+    if (!deviceList.removeOne(const_cast<I_ArtNetDevice*>(device)))
         return;
-    // The caller deletes the device next; its responders must not point at it.
-    for (ArtRdmDevice* record : device->rdmDevices()) {
+    for (ArtRdmDevice* record : qAsConst(responderList)) {
         if (record->parentDevice == device)
             record->parentDevice = nullptr;
     }

@@ -115,6 +115,8 @@ public Q_SLOTS:
     void rdmDeviceTimeoutTick();
 
 private:
+    // Takes a USB interface off the list and clears its responders' parent.
+    void forgetUsbDevice(const I_ArtNetDevice* device);
     void queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID);
     int takeSendId();
     uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,

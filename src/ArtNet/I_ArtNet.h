@@ -52,7 +52,8 @@ public:
     virtual void flushTod() = 0;
 
     // Lists a USB DMX/RDM interface as a device of kind 1 and returns it. No ArtDeviceAdded is
-    // emitted for it. The caller owns the returned device.
+    // emitted for it. The caller owns the returned device; deleting it takes it off the list
+    // as removeUSBDevice does.
     virtual I_ArtNetDevice* addUSBDevice(I_UsbRdmInterface* usb) = 0;
     // Takes a device made by addUSBDevice off the list; the caller then deletes it. Its
     // responders stay listed, without a parent, until they are seen again.

@@ -1061,6 +1061,26 @@ private Q_SLOTS:
         QCOMPARE(rig.online.size(), 2);
     }
 
+    // An interface deleted while still listed leaves the list with it: its responders lose
+    // their parent, and nothing walks or routes to the deleted interface afterwards.
+    void usbInterfaceDeletedWhileListed()
+    {
+        Rig rig;
+        FakeUsbInterface usb;
+        rig.addNode(kNodeA);
+        I_ArtNetDevice* line = rig.controller.addUSBDevice(&usb);
+        rig.controller.usbResponderFound(line, uid(2));
+        delete line;
+        QCOMPARE(rig.controller.devices().size(), 1);
+        QCOMPARE(rig.responder(uid(2))->parentDevice, nullptr);
+        int sendID = -1;
+        QCOMPARE(rig.controller.rdmGet(uid(2), E120::DeviceInfo, QByteArray(), &sendID, 1), uchar(0));
+        rig.controller.rdmDeviceTimeoutTick();
+        rig.controller.flushTod();
+        rig.controller.cancelSend(5);
+        QCOMPARE(rig.gets.size() + usb.discoveries + usb.cancelled.size(), 0);
+    }
+
     // Signals and reports cross threads queued: the pointer types are registered by the
     // controller itself.
     void acrossThreads()
