@@ -408,18 +408,26 @@ private Q_SLOTS:
     }
 
     // A port that lists more than 200 responders is not taken; the count is still written.
-    void uidTotalAbove200()
+    void uidTotalLimit_data()
     {
+        QTest::addColumn<int>("uidTotal");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("200") << 200 << 200;
+        QTest::newRow("201") << 201 << 0;
+    }
+    void uidTotalLimit()
+    {
+        QFETCH(int, uidTotal);
+        QFETCH(int, taken);
         Rig rig;
         FakeZenthraDevice* zenthraNode = addZenthra(rig.zenthra, ZenthraPorts(), ip(kNodeA));
         rig.addNode(kNodeA);
         QVector<QByteArray> uids;
-        for (int i = 0; i < 201; ++i)
+        for (int i = 0; i < uidTotal; ++i)
             uids.append(QByteArray::fromHex("7a700001") + char(i >> 8) + char(i & 0xFF));
-        const QList<QByteArray> blocks = ArtNetRdmPorts::todData(3, 0x0001, uids);
-        QCOMPARE(blocks.size(), 2);
-        rig.receive(blocks.first(), ip(kNodeA));
-        QCOMPARE(rig.added.size(), 0);
+        // The first block carries 200 of them.
+        rig.receive(ArtNetRdmPorts::todData(3, 0x0001, uids).first(), ip(kNodeA));
+        QCOMPARE(rig.added.size(), taken);
         QCOMPARE(rig.online.size(), 0);
         QCOMPARE(countAt(zenthraNode->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue(), 2), 200);
     }
