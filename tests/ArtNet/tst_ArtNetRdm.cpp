@@ -778,6 +778,21 @@ private Q_SLOTS:
         QCOMPARE(rig.replies.first()[2].toByteArray(), QByteArray("fresh"));
     }
 
+    // The copy of a reply that arrives twice (its request left on two interfaces) is taken
+    // once: an overflow part is gathered, and asked after, once.
+    void copyOfAReplyIsTakenOnce()
+    {
+        Rig rig;
+        rig.listedResponder();
+        const QByteArray part = ArtNetRdmPorts::artRdm(
+            0x0001, RdmSimResponder::responseMessage(kOurUid, uid(1), 5, E120::AckOverflow, 0, 0x21, 0x8001, "part"));
+        rig.receive(part, ip(kNodeA));
+        rig.nowMs -= 100; // the copy comes 150 ms after the first
+        rig.receive(part, ip(kNodeA));
+        QCOMPARE(rig.responder(uid(1))->overflowData.size(), 4);
+        QCOMPARE(int(rig.controller.sendQueue().size()), 1);
+    }
+
     void ackTimerToAGet()
     {
         Rig rig;
@@ -863,6 +878,23 @@ private Q_SLOTS:
         QCOMPARE(served, (QList<int>{ 51, 50 }));
         QVERIFY(rig.controller.ackTimers().entries().isEmpty());
         QCOMPARE(rig.replies.size(), 2);
+    }
+
+    // The walk stops at the entry it serves: the entries after it are not counted down on
+    // that tick.
+    void ackTimerEntriesBehindTheServedOneWait()
+    {
+        Rig rig;
+        rig.listedResponder();
+        rig.reply(kNodeA, 0x0001, uid(1), 60, E120::AckTimer, 0x21, E120::DeviceLabel, QByteArray::fromHex("0000"));
+        rig.reply(kNodeA, 0x0001, uid(1), 61, E120::AckTimer, 0x21, E120::SoftwareVersionLabel, QByteArray::fromHex("0002"));
+        QStringList served;
+        for (int tick = 1; tick <= 5; ++tick) {
+            rig.controller.ackTimerTick();
+            for (const QNetworkDatagram& datagram : rig.exchange())
+                served.append(QStringLiteral("tn %1 at tick %2").arg(readRdm(datagram).tn).arg(tick));
+        }
+        QCOMPARE(served, (QStringList{ "tn 60 at tick 1", "tn 61 at tick 4" }));
     }
 
     void ackTimerList_data()
