@@ -37,7 +37,6 @@ public:
     QHostAddress address() const { return nodeAddress; }
     void setAddress(const QHostAddress& address) { nodeAddress = address; }
     Config::I_DynamicConfig* config() const { return record.get(); }
-    int onlineInterval() const { return interval; }
     // Tests shorten it; a running timer starts over with it.
     void setOnlineInterval(int milliseconds);
 

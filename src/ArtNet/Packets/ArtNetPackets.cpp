@@ -128,11 +128,8 @@ void storeField(Config::DynamicConfig& fields, const Wire::ByteReader& in, const
         field->setData(in.bytes(layout.offset, layout.size));
         return;
     case Stored::Number: {
-        quint32 number = 0;
-        for (int i = 0; i < layout.size; ++i) {
-            const int index = layout.order == Order::HighFirst ? i : layout.size - 1 - i;
-            number = (number << 8) | in.u8(layout.offset + index);
-        }
+        const quint32 number
+            = layout.order == Order::HighFirst ? in.be(layout.offset, layout.size) : in.le(layout.offset, layout.size);
         field->setData(int(number));
         return;
     }

@@ -36,7 +36,6 @@ constexpr int Poll = 14;
 constexpr int Dmx = 18 + kDmxSlotCount;
 constexpr int TodRequest = 56;
 constexpr int TodControl = 56;
-constexpr int RdmWithoutData = 50;
 constexpr int PollReplyMinimum = 207; // through the MAC
 constexpr int DmxMinimum = 18;
 constexpr int TodDataMinimum = 28;

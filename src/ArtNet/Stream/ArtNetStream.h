@@ -22,7 +22,6 @@ public:
     ushort interval() const override { return periodMs; }
     QByteArray& data() override { return levels; }
     const QByteArray& data() const override { return levels; }
-    bool isRunning() const { return timer.isActive(); }
 
 public Q_SLOTS:
     void start() override;
