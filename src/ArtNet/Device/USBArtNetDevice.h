@@ -13,7 +13,6 @@ class USBArtNetDevice final : public I_ArtNetDevice {
 public:
     USBArtNetDevice(I_ArtNet* controller, I_UsbRdmInterface* usb);
 
-    I_UsbRdmInterface* usbInterface() const { return usb; }
     void forceDiscovery() override;
     void cancelRequest(int sendID) override;
 
