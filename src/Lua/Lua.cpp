@@ -46,14 +46,6 @@ bool isModuleNameAllowed(const QString& module)
            && !module.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
-QString globalText(lua_State* state, const char* name)
-{
-    LuaStack::pushGlobal(state, name);
-    const QString text = LuaStack::textAt(state, -1);
-    lua_pop(state, 1);
-    return text;
-}
-
 } // namespace
 
 Lua& Lua::instance(Resource::I_ResourceManager* resources)
@@ -212,7 +204,7 @@ int Lua::_include(lua_State* state)
 {
     Lua* host = fromState(state);
     const QString module = lua_gettop(state) > 0 ? LuaStack::textAt(state, -1) : QString();
-    const QString scriptName = globalText(state, "__scriptname");
+    const QString scriptName = LuaStack::globalText(state, "__scriptname");
 
     if (!isModuleNameAllowed(module)) {
         KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,

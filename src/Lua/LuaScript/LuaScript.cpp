@@ -146,14 +146,10 @@ lua_State* LuaScript::executeFunction(const QString& function, std::function<voi
 
 lua_State* LuaScript::executeFunction(const QString& function, std::function<void()> pushArgs, int resultCount)
 {
-    const int top = lua_gettop(luaState);
-    if (!prepareCall(function, top))
-        return nullptr;
-    if (pushArgs) {
-        const CollectorPause pause(luaState);
-        pushArgs();
-    }
-    return finishCall(function, top, resultCount);
+    std::function<void(I_LuaScript*)> push;
+    if (pushArgs)
+        push = [&pushArgs](I_LuaScript*) { pushArgs(); };
+    return executeFunction(function, push, resultCount);
 }
 
 bool LuaScript::prepareCall(const QString& function, int top)
@@ -199,15 +195,7 @@ lua_State* LuaScript::finishCall(const QString& function, int top, int resultCou
     return luaState;
 }
 
-QString LuaScript::scriptNameGlobal()
-{
-    if (!lua_checkstack(luaState, 2))
-        return QString();
-    LuaStack::pushGlobal(luaState, "__scriptname");
-    const QString name = LuaStack::textAt(luaState, -1);
-    lua_pop(luaState, 1);
-    return name;
-}
+QString LuaScript::scriptNameGlobal() { return LuaStack::globalText(luaState, "__scriptname"); }
 
 void LuaScript::reportFailure(Origin origin, int status, const QString& message, const QString& what)
 {

@@ -55,4 +55,14 @@ void pushGlobal(lua_State* state, const char* name)
     }
 }
 
+QString globalText(lua_State* state, const char* name)
+{
+    if (!lua_checkstack(state, 2))
+        return QString();
+    pushGlobal(state, name);
+    const QString text = textAt(state, -1);
+    lua_pop(state, 1);
+    return text;
+}
+
 } // namespace KeltoManager::Lua::LuaStack

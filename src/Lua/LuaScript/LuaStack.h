@@ -16,4 +16,8 @@ QString textAt(lua_State* state, int index);
 // globals table, no memory). Needs two free stack slots.
 void pushGlobal(lua_State* state, const char* name);
 
+// The global named `name` as textAt reads it; the stack is left as it was. Empty when the
+// stack has no room to read it.
+QString globalText(lua_State* state, const char* name);
+
 } // namespace KeltoManager::Lua::LuaStack
