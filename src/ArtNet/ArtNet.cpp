@@ -175,26 +175,22 @@ void ArtNet::art_receive_packet(const QNetworkDatagram& datagram)
     const QByteArray data = datagram.data();
     if (!Packets::isValidArtNetPacket(data))
         return;
-    switch (Packets::opCode(data)) {
-    case Packets::OpCode::Dmx:
+    const quint16 opCode = Packets::opCode(data);
+    if (opCode == Packets::OpCode::Dmx) {
         // Not filtered for repeats: a universe that does not change is sent unchanged.
         processArtDmx(data, sender);
         return;
-    case Packets::OpCode::PollReply:
-        if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
-            processPollReply(data, sender);
-        return;
-    case Packets::OpCode::TodData:
-        if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
-            TODProcessor(data, findSendingNode(sender));
-        return;
-    case Packets::OpCode::Rdm:
-        if (repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
-            RDMProcessor(data, findSendingNode(sender));
-        return;
-    default:
-        return;
     }
+    const bool handled = opCode == Packets::OpCode::PollReply || opCode == Packets::OpCode::TodData
+                         || opCode == Packets::OpCode::Rdm;
+    if (!handled || !repeatFilter.accept(sender, quint16(datagram.senderPort()), data, now()))
+        return;
+    if (opCode == Packets::OpCode::PollReply)
+        processPollReply(data, sender);
+    else if (opCode == Packets::OpCode::TodData)
+        TODProcessor(data, findSendingNode(sender));
+    else
+        RDMProcessor(data, findSendingNode(sender));
 }
 
 void ArtNet::processArtDmx(const QByteArray& datagram, const QHostAddress& sender)

@@ -152,8 +152,7 @@ QList<InterfaceRecord> InterfaceController::GetAllInterfaces()
     QList<InterfaceRecord> usable;
     for (const InterfaceRecord& record : all) {
         const bool ethernetOrWifi = record.type == QNetworkInterface::Ethernet || record.type == QNetworkInterface::Wifi;
-        const QNetworkInterface::InterfaceFlags live = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-        KM_INFO(kChannel, "Detected interface: {0}, {1}, {2}", record.humanReadableName, ethernetOrWifi, (record.flags & live) == live);
+        KM_INFO(kChannel, "Detected interface: {0}, {1}, {2}", record.humanReadableName, ethernetOrWifi, record.isLive());
         if (record.isUsable())
             usable.append(record);
     }

@@ -15,6 +15,12 @@ InterfaceRecord InterfaceRecord::fromSystem(const QNetworkInterface& iface)
     return record;
 }
 
+bool InterfaceRecord::isLive() const
+{
+    const QNetworkInterface::InterfaceFlags needed = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
+    return (flags & needed) == needed;
+}
+
 bool InterfaceRecord::isUsable() const
 {
     switch (type) {
@@ -26,8 +32,7 @@ bool InterfaceRecord::isUsable() const
     default:
         return false;
     }
-    const QNetworkInterface::InterfaceFlags needed = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-    if ((flags & needed) != needed)
+    if (!isLive())
         return false;
     for (const QNetworkAddressEntry& entry : addressEntries) {
         if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)

@@ -21,7 +21,9 @@ struct InterfaceRecord {
 
     static InterfaceRecord fromSystem(const QNetworkInterface& iface);
 
-    // Ethernet, Wi-Fi, virtual or unknown; up, running and multicast-capable; with an IPv4 address.
+    // Up, running and multicast-capable.
+    bool isLive() const;
+    // Ethernet, Wi-Fi, virtual or unknown; live; with an IPv4 address.
     bool isUsable() const;
     // What matches this interface across refreshes: its hardware address, or its name when it
     // reports none (two tunnels must not be taken for one).

@@ -81,6 +81,13 @@ void withLiveInterface(quint16 port, int interfaceIndex, const std::function<voi
     }
 }
 
+std::vector<Membership>::iterator findMembership(const QHostAddress& group, quint16 port)
+{
+    std::vector<Membership>& memberships = state().memberships;
+    return std::find_if(memberships.begin(), memberships.end(),
+                        [&](const Membership& m) { return m.port == port && m.group == group; });
+}
+
 void joinOn(Membership& membership, int interfaceIndex)
 {
     membership.joinedOn.insert(interfaceIndex);
@@ -179,8 +186,9 @@ qint64 writeFromSender(QUdpSocket* socket, const QNetworkDatagram& datagram)
         to.sin_family = AF_INET;
         to.sin_port = htons(quint16(datagram.destinationPort()));
         to.sin_addr.s_addr = htonl(destination);
-        QByteArray payload = datagram.data();
-        iovec vector { payload.data(), size_t(payload.size()) };
+        const QByteArray payload = datagram.data();
+        // sendmsg only reads the payload; a non-const data() would copy it.
+        iovec vector { const_cast<char*>(payload.constData()), size_t(payload.size()) };
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         msghdr message {};
         message.msg_name = &to;
@@ -225,8 +233,7 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
 void SocketController::JoinMulticastGroup(const QHostAddress& group, quint16 port)
 {
     std::vector<Membership>& memberships = state().memberships;
-    auto it = std::find_if(memberships.begin(), memberships.end(),
-                           [&](const Membership& m) { return m.port == port && m.group == group; });
+    auto it = findMembership(group, port);
     if (it == memberships.end())
         it = memberships.insert(memberships.end(), Membership{ group, port, {}, {} });
     it->joinedOn.clear();
@@ -237,13 +244,11 @@ void SocketController::JoinMulticastGroup(const QHostAddress& group, quint16 por
 void SocketController::LeaveMulticastGroup(const QHostAddress& group, quint16 port)
 {
     QSet<int> interfaces = listedIndices();
-    std::vector<Membership>& memberships = state().memberships;
-    const auto it = std::find_if(memberships.begin(), memberships.end(),
-                                 [&](const Membership& m) { return m.port == port && m.group == group; });
-    if (it != memberships.end()) {
+    const auto it = findMembership(group, port);
+    if (it != state().memberships.end()) {
         // An unlisted interface (cable out) keeps its membership in the system until left.
         interfaces |= it->everJoinedOn;
-        memberships.erase(it);
+        state().memberships.erase(it);
     }
     for (int index : qAsConst(interfaces))
         withLiveInterface(port, index, [&](QUdpSocket* socket, const QNetworkInterface& iface) { socket->leaveMulticastGroup(group, iface); });

@@ -1,8 +1,8 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 
 #include "Wire/ByteReader.h"
+#include "Wire/ByteWriter.h"
 
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -110,10 +110,10 @@ constexpr int kReplyData = kRdmMessage + kMessageData;
 QByteArray header(quint16 code, int size)
 {
     QByteArray out(size, '\0');
-    memcpy(out.data(), kId, sizeof(kId));
-    qToLittleEndian<quint16>(code, out.data() + 8);
-    out[10] = 0;
-    out[11] = char(kProtocolVersion);
+    Wire::ByteWriter write(out);
+    write.bytes(0, QByteArray::fromRawData(kId, sizeof(kId)), sizeof(kId));
+    write.u16le(8, code);
+    write.u16be(10, kProtocolVersion);
     return out;
 }
 
@@ -227,22 +227,23 @@ QByteArray buildPoll() { return header(OpCode::Poll, Size::Poll); }
 QByteArray buildDmx(quint16 portAddress, const QByteArray& levels)
 {
     QByteArray out = header(OpCode::Dmx, Size::Dmx);
-    out[kDmxPortAddress] = char(portAddress & 0xFF);
-    out[kDmxPortAddress + 1] = char(portAddress >> 8);
-    qToBigEndian<quint16>(kDmxSlotCount, out.data() + kDmxLength);
-    memcpy(out.data() + kDmxData, levels.constData(), size_t(qMin(levels.size(), kDmxSlotCount)));
+    Wire::ByteWriter write(out);
+    write.u16le(kDmxPortAddress, portAddress);
+    write.u16be(kDmxLength, kDmxSlotCount);
+    write.bytes(kDmxData, levels, kDmxSlotCount);
     return out;
 }
 
 QByteArray buildTodRequest(quint8 net, const QVector<quint8>& addresses)
 {
     QByteArray out = header(OpCode::TodRequest, Size::TodRequest);
+    Wire::ByteWriter write(out);
     const int count = qMin(addresses.size(), kTodAddressSlots);
-    out[kTodNet] = char(net);
-    out[kTodCommand] = char(kTodFull);
-    out[kTodAdCount] = char(count);
+    write.u8(kTodNet, net);
+    write.u8(kTodCommand, kTodFull);
+    write.u8(kTodAdCount, quint8(count));
     for (int i = 0; i < count; ++i)
-        out[kTodAddresses + i] = char(addresses[i]);
+        write.u8(kTodAddresses + i, addresses[i]);
     return out;
 }
 
@@ -268,9 +269,10 @@ QList<QByteArray> buildTodRequests(const QVector<quint16>& ascendingUniverses)
 QByteArray buildTodControlFlush(quint8 net, quint8 address)
 {
     QByteArray out = header(OpCode::TodControl, Size::TodControl);
-    out[kTodNet] = char(net);
-    out[kTodCommand] = char(kAtcFlush);
-    out[kTodAdCount] = char(address);
+    Wire::ByteWriter write(out);
+    write.u8(kTodNet, net);
+    write.u8(kTodCommand, kAtcFlush);
+    write.u8(kTodAdCount, address);
     return out;
 }
 
@@ -281,20 +283,21 @@ std::optional<QByteArray> buildRdmMessage(const QByteArray& destinationUid, quin
     if (pdl > kMaxRdmParameterData)
         return std::nullopt;
     QByteArray message(kMessageWithoutData + pdl, '\0');
-    message[0] = char(kRdmSubStartCode);
-    message[kMessageLength] = char(24 + pdl);
-    memcpy(message.data() + kMessageDestination, destinationUid.constData(), size_t(qMin(destinationUid.size(), kUidSize)));
-    memcpy(message.data() + kMessageSource, kRdmSourceUid.data(), kRdmSourceUid.size());
-    message[kMessageTransaction] = char(transactionNumber);
-    message[kMessagePortId] = 1;
-    message[kMessageCommandClass] = char(commandClass);
-    qToBigEndian<quint16>(pid, message.data() + kMessagePid);
-    message[kMessagePdl] = char(pdl);
-    memcpy(message.data() + kMessageData, parameterData.constData(), size_t(pdl));
+    Wire::ByteWriter write(message);
+    write.u8(0, kRdmSubStartCode);
+    write.u8(kMessageLength, quint8(24 + pdl));
+    write.bytes(kMessageDestination, destinationUid, kUidSize);
+    write.bytes(kMessageSource, rdmSourceUid(), kUidSize);
+    write.u8(kMessageTransaction, transactionNumber);
+    write.u8(kMessagePortId, 1);
+    write.u8(kMessageCommandClass, commandClass);
+    write.u16be(kMessagePid, pid);
+    write.u8(kMessagePdl, quint8(pdl));
+    write.bytes(kMessageData, parameterData, pdl);
     quint32 sum = kRdmStartCode;
     for (int i = 0; i < kMessageData + pdl; ++i)
         sum += quint8(message[i]);
-    qToBigEndian<quint16>(quint16(sum), message.data() + kMessageData + pdl);
+    write.u16be(kMessageData + pdl, quint16(sum));
     return message;
 }
 
@@ -306,10 +309,11 @@ std::optional<QByteArray> buildRdm(quint16 portAddress, const QByteArray& destin
     if (!message)
         return std::nullopt;
     QByteArray out = header(OpCode::Rdm, kRdmMessage);
-    out[kRdmVersionOffset] = char(kRdmVersion);
-    out[kRdmNet] = char(portAddress >> 8);
-    out[kRdmCommand] = char(kArProcess);
-    out[kRdmAddress] = char(portAddress & 0xFF);
+    Wire::ByteWriter write(out);
+    write.u8(kRdmVersionOffset, kRdmVersion);
+    write.u8(kRdmNet, quint8(portAddress >> 8));
+    write.u8(kRdmCommand, kArProcess);
+    write.u8(kRdmAddress, quint8(portAddress & 0xFF));
     out.append(*message);
     out.append('\0'); // pad byte
     return out;

@@ -35,7 +35,6 @@ private:
 
     QVector<AckTimerEntry> list;
     QSet<QByteArray> keys; // UID and transaction number of every entry
-
 };
 
 } // namespace KeltoManager::ArtNet

@@ -2,8 +2,7 @@
 
 #include "Config/I_DynamicConfig.h"
 #include "Wire/ByteReader.h"
-
-#include <QtEndian>
+#include "Wire/ByteWriter.h"
 
 #include <algorithm>
 
@@ -95,7 +94,7 @@ void storeResponderCount(Config::I_DynamicConfig* config, int port, int count)
     QByteArray counts = field->getValue();
     if (counts.size() < 4 * port)
         counts.append(QByteArray(kCountFieldSize - counts.size(), '\0'));
-    qToLittleEndian<qint32>(count, counts.data() + 4 * (port - 1));
+    Wire::ByteWriter(counts).u32le(4 * (port - 1), quint32(count));
     field->setData(counts);
 }
 

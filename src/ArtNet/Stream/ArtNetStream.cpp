@@ -24,9 +24,7 @@ void ArtNetStream::setInterval(ushort intervalMs) { periodMs = qMax<ushort>(inte
 
 void ArtNetStream::setData(const QByteArray& data)
 {
-    levels = data.left(Packets::kDmxSlotCount);
-    if (levels.size() < Packets::kDmxSlotCount)
-        levels.append(QByteArray(Packets::kDmxSlotCount - levels.size(), '\0'));
+    levels = data.leftJustified(Packets::kDmxSlotCount, '\0', true);
 }
 
 void ArtNetStream::timerSlot() { Q_EMIT send(this); }

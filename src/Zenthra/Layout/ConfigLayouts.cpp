@@ -207,12 +207,9 @@ void decodeSlot(const LayoutSlot& slot, const Wire::ByteReader& reader, Config::
     case S::Bytes:
         field->setData(reader.bytes(slot.offset, slot.width));
         break;
-    case S::Text: {
-        const QByteArray raw = reader.bytes(slot.offset, slot.width);
-        const int end = raw.indexOf('\0');
-        field->setData(QString::fromUtf8(raw.constData(), end < 0 ? raw.size() : end));
+    case S::Text:
+        field->setData(reader.text(slot.offset, slot.width));
         break;
-    }
     }
 }
 
