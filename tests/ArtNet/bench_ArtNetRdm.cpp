@@ -106,16 +106,10 @@ struct Rig {
                 const bool addressed = to == QHostAddress(QHostAddress::Broadcast) || to == hostAt(int(node));
                 if (!addressed)
                     continue;
-                if (opCode == Packets::OpCode::Poll) {
+                if (opCode == Packets::OpCode::Poll)
                     deliver(pollReplies[node], hostAt(int(node)));
-                } else if (opCode == Packets::OpCode::TodRequest) {
-                    for (const QByteArray& answer : nodes[node]->answerTodRequest(data))
-                        deliver(answer, hostAt(int(node)));
-                } else if (opCode == Packets::OpCode::Rdm) {
-                    const QByteArray answer = nodes[node]->answerRdm(data);
-                    if (!answer.isEmpty())
-                        deliver(answer, hostAt(int(node)));
-                }
+                for (const QByteArray& answer : nodes[node]->answer(data))
+                    deliver(answer, hostAt(int(node)));
             }
         }
         network.sent.clear();

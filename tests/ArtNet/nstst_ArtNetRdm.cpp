@@ -29,7 +29,7 @@ namespace {
 const QHostAddress kNodeAddress(QStringLiteral("198.18.0.10"));
 constexpr quint16 kUniverse = 0x0005;
 
-QByteArray uid(int n) { return QByteArray::fromHex("7a70000000") + char(n); }
+QByteArray uid(int n) { return KeltoTest::RdmSimResponder::numberedUid(quint32(n)); }
 
 } // namespace
 
@@ -134,9 +134,7 @@ private Q_SLOTS:
             controller->rdmGet(uid(1 + i % 3), i < 3 ? E120::DeviceInfo : E120::DeviceLabel, QByteArray(), nullptr, uchar(i + 1));
         QTRY_COMPARE_WITH_TIMEOUT(replies.size(), kRequests, 5000);
 
-        QList<KeltoTest::SimReceivedRdm> requests;
-        for (const KeltoTest::SimReceivedRdm& each : sim->rdmRequests())
-            requests.append(each);
+        const QList<KeltoTest::SimReceivedRdm> requests = sim->rdmRequests();
         QCOMPARE(requests.size(), kRequests);
         for (const KeltoTest::SimReceivedRdm& each : qAsConst(requests)) {
             QCOMPARE(each.to, kNodeAddress);

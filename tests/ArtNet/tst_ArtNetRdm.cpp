@@ -31,7 +31,7 @@ namespace {
 
 QHostAddress ip(const char* text) { return QHostAddress(QString::fromLatin1(text)); }
 
-QByteArray uid(int n) { return QByteArray::fromHex("7a70000000") + char(n); }
+QByteArray uid(int n) { return RdmSimResponder::numberedUid(quint32(n)); }
 
 quint16 swapped(quint16 pid) { return qbswap(pid); }
 
@@ -40,29 +40,18 @@ const char* const kNodeB = "10.0.0.6";
 const QByteArray kOurUid = QByteArray::fromHex("7ff04b4d0001");
 
 // An ArtRdm request as it left the send queue.
-struct SentRdm {
+struct SentRdm : RdmSimResponder::Request {
     QHostAddress to;
     quint16 portAddress = 0;
-    QByteArray destination;
-    quint8 tn = 0;
-    quint8 commandClass = 0;
-    quint16 pid = 0;
-    QByteArray data;
 };
-
-bool isArtRdm(const QNetworkDatagram& datagram) { return Packets::opCode(datagram.data()) == Packets::OpCode::Rdm; }
 
 SentRdm readRdm(const QNetworkDatagram& datagram)
 {
-    const QByteArray message = ArtNetRdmPorts::rdmMessageOf(datagram.data());
     SentRdm sent;
+    static_cast<RdmSimResponder::Request&>(sent) =
+        RdmSimResponder::readRequest(ArtNetRdmPorts::rdmMessageOf(datagram.data())).value_or(RdmSimResponder::Request());
     sent.to = datagram.destinationAddress();
     sent.portAddress = ArtNetRdmPorts::portAddressOf(datagram.data());
-    sent.destination = message.mid(2, 6);
-    sent.tn = quint8(message[14]);
-    sent.commandClass = quint8(message[19]);
-    sent.pid = qFromBigEndian<quint16>(message.constData() + 20);
-    sent.data = message.mid(23, quint8(message[22]));
     return sent;
 }
 
@@ -157,8 +146,8 @@ struct Rig {
         }
     }
 
-    // Runs the send queue dry; ArtRdm for a simulated node is answered at once. Returns what
-    // was sent.
+    // Runs the send queue dry; what is sent to a simulated node is answered at once. Returns
+    // what was sent.
     QList<QNetworkDatagram> exchange()
     {
         QList<QNetworkDatagram> sent;
@@ -169,10 +158,9 @@ struct Rig {
                 const QNetworkDatagram datagram = network.sent[i];
                 sent.append(datagram);
                 const auto node = nodes.find(datagram.destinationAddress().toString());
-                if (node == nodes.end() || !isArtRdm(datagram))
+                if (node == nodes.end())
                     continue;
-                const QByteArray answer = node->second.answerRdm(datagram.data());
-                if (!answer.isEmpty())
+                for (const QByteArray& answer : node->second.answer(datagram.data()))
                     receive(answer, datagram.destinationAddress());
             }
         }
@@ -424,7 +412,7 @@ private Q_SLOTS:
         rig.addNode(kNodeA);
         QVector<QByteArray> uids;
         for (int i = 0; i < uidTotal; ++i)
-            uids.append(QByteArray::fromHex("7a700001") + char(i >> 8) + char(i & 0xFF));
+            uids.append(RdmSimResponder::numberedUid(0x10000 + quint32(i)));
         // The first block carries 200 of them.
         rig.receive(ArtNetRdmPorts::todData(3, 0x0001, uids).first(), ip(kNodeA));
         QCOMPARE(rig.added.size(), taken);

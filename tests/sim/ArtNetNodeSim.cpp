@@ -1,21 +1,15 @@
 #include "sim/ArtNetNodeSim.h"
 
-#include "common/NetLab.h"
 #include "common/ArtNetHeader.h"
+#include "common/NetLab.h"
 
 #include <QNetworkInterface>
-#include <QtTest>
 
 #include <net/if.h>
 
 namespace KeltoTest {
 namespace {
 
-constexpr quint16 kOpPoll = 0x2000;
-constexpr quint16 kOpPollReply = 0x2100;
-constexpr quint16 kOpDmx = 0x5000;
-constexpr quint16 kOpTodRequest = 0x8000;
-constexpr quint16 kOpRdm = 0x8300;
 constexpr int kPollReplySize = 239;
 
 void putText(QByteArray& out, int offset, int width, const QString& text)
@@ -41,10 +35,6 @@ ArtNetNodeSim::ArtNetNodeSim(Placement placement, QObject* parent) : QObject(par
 {
     placed([this] { bindHere(); });
     connect(&socket, &QUdpSocket::readyRead, this, [this] { readAll(&socket); });
-    setHandler(kOpPoll, [this](const QNetworkDatagram& datagram) { answerPoll(datagram); });
-    setHandler(kOpDmx, [this](const QNetworkDatagram& datagram) { recordDmx(datagram); });
-    setHandler(kOpTodRequest, [this](const QNetworkDatagram& datagram) { answerTodRequest(datagram); });
-    setHandler(kOpRdm, [this](const QNetworkDatagram& datagram) { answerRdm(datagram); });
     clock.start();
 }
 
@@ -104,11 +94,11 @@ QList<int> ArtNetNodeSim::nodesAddressedBy(const QNetworkDatagram& datagram) con
     return indices;
 }
 
-qint64 ArtNetNodeSim::sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port)
+qint64 ArtNetNodeSim::sendFrom(int index, const QByteArray& data, const QHostAddress& to)
 {
     // From the node's own socket: it is bound to the node's address.
     QUdpSocket& own = nodeSockets[size_t(index)]->state() == QAbstractSocket::BoundState ? *nodeSockets[size_t(index)] : socket;
-    return own.writeDatagram(data, to, port);
+    return own.writeDatagram(data, to, kPort);
 }
 
 void ArtNetNodeSim::sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence)
@@ -118,7 +108,7 @@ void ArtNetNodeSim::sendDmx(int index, const QHostAddress& to, quint16 portAddre
 
 QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
 {
-    QByteArray out = artNetHeader(kOpPollReply, kPollReplySize);
+    QByteArray out = artNetHeader(ArtNetOp::PollReply, kPollReplySize);
     const quint32 ip = (node.reportedAddress.isNull() ? node.address : node.reportedAddress).toIPv4Address();
     for (int i = 0; i < 4; ++i)
         out[10 + i] = char(ip >> (24 - 8 * i));
@@ -155,7 +145,7 @@ QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
 QByteArray ArtNetNodeSim::dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence)
 {
     const int length = qMin(512, levels.size() + (levels.size() & 1)); // Length is even
-    QByteArray out = artNetHeader(kOpDmx, 18 + length);
+    QByteArray out = artNetHeader(ArtNetOp::Dmx, 18 + length);
     out[12] = char(sequence);
     out[14] = char(portAddress & 0xFF);
     out[15] = char(portAddress >> 8);
@@ -173,23 +163,28 @@ void ArtNetNodeSim::clearReceived()
     receivedRdm.clear();
 }
 
-bool ArtNetNodeSim::waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 void ArtNetNodeSim::readAll(QUdpSocket* from)
 {
     while (from->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = from->receiveDatagram();
         if (!datagram.isValid())
             break;
-        const QByteArray data = datagram.data();
-        if (data.size() < 10 || !data.startsWith(QByteArray("Art-Net\0", 8)))
-            continue;
-        const auto handler = handlers.constFind(u16le(data, 8));
-        if (handler != handlers.constEnd())
-            handler.value()(datagram);
+        switch (artNetOpCode(datagram.data())) {
+        case ArtNetOp::Poll:
+            answerPoll(datagram);
+            break;
+        case ArtNetOp::Dmx:
+            recordDmx(datagram);
+            break;
+        case ArtNetOp::TodRequest:
+            answerTodRequest(datagram);
+            break;
+        case ArtNetOp::Rdm:
+            answerRdm(datagram);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -210,10 +205,8 @@ void ArtNetNodeSim::recordDmx(const QNetworkDatagram& datagram)
     if (data.size() < 18)
         return;
     SimReceivedDmx frame;
-    frame.from = datagram.senderAddress();
     frame.fromPort = quint16(datagram.senderPort());
     frame.to = datagram.destinationAddress();
-    frame.sequence = quint8(data[12]);
     frame.portAddress = u16le(data, 14);
     frame.length = quint16((quint8(data[16]) << 8) | quint8(data[17]));
     frame.levels = data.mid(18, frame.length);
@@ -221,49 +214,27 @@ void ArtNetNodeSim::recordDmx(const QNetworkDatagram& datagram)
     receivedDmx.append(frame);
 }
 
-} // namespace KeltoTest
-
-namespace KeltoTest {
-
 void ArtNetNodeSim::answerTodRequest(const QNetworkDatagram& datagram)
 {
-    const QByteArray data = datagram.data();
-    if (data.size() < 24)
+    const std::optional<ArtNetRdmPorts::TodRequest> request = ArtNetRdmPorts::todRequestOf(datagram.data());
+    if (!request)
         return;
-    SimReceivedTodRequest request;
-    request.from = datagram.senderAddress();
-    request.atMs = clock.elapsed();
-    request.net = quint8(data[21]);
-    for (int i = 0; i < qMin(int(quint8(data[23])), qMin(32, data.size() - 24)); ++i)
-        request.addresses.append(quint8(data[24 + i]));
-    receivedTodRequests.append(request);
-    for (int index : nodesAddressedBy(datagram)) {
-        if (simNodes[index].silent)
-            continue;
-        for (const QByteArray& answer : rdm(index).answerTodRequest(data))
-            sendFrom(index, answer, datagram.senderAddress());
-    }
+    receivedTodRequests.append({ clock.elapsed(), request->net, request->addresses });
+    answerOnRdmPorts(datagram);
 }
 
 void ArtNetNodeSim::answerRdm(const QNetworkDatagram& datagram)
 {
-    const QByteArray data = datagram.data();
-    const QByteArray message = ArtNetRdmPorts::rdmMessageOf(data);
-    SimReceivedRdm request;
-    request.from = datagram.senderAddress();
-    request.to = datagram.destinationAddress();
-    request.atMs = clock.elapsed();
-    request.portAddress = ArtNetRdmPorts::portAddressOf(data);
-    if (message.size() >= 22) {
-        request.commandClass = quint8(message[19]);
-        request.pid = quint16((quint8(message[20]) << 8) | quint8(message[21]));
-    }
-    receivedRdm.append(request);
+    receivedRdm.append({ datagram.destinationAddress(), clock.elapsed(), ArtNetRdmPorts::portAddressOf(datagram.data()) });
+    answerOnRdmPorts(datagram);
+}
+
+void ArtNetNodeSim::answerOnRdmPorts(const QNetworkDatagram& datagram)
+{
     for (int index : nodesAddressedBy(datagram)) {
         if (simNodes[index].silent)
             continue;
-        const QByteArray answer = rdm(index).answerRdm(data);
-        if (!answer.isEmpty())
+        for (const QByteArray& answer : rdm(index).answer(datagram.data()))
             sendFrom(index, answer, datagram.senderAddress());
     }
 }

@@ -12,7 +12,6 @@
 #include <QUdpSocket>
 #include <QVector>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,40 +44,32 @@ struct SimReceivedPoll {
     int link = -1;
 };
 struct SimReceivedDmx {
-    QHostAddress from;
     quint16 fromPort = 0;
     QHostAddress to;
-    quint8 sequence = 0;
     quint16 portAddress = 0; // SubUni low, Net high
     quint16 length = 0;
     QByteArray levels;       // as many as Length says (and the datagram holds)
     int datagramSize = 0;
 };
 struct SimReceivedTodRequest {
-    QHostAddress from;
     qint64 atMs = 0; // on the simulator's clock
     quint8 net = 0;
     QVector<quint8> addresses;
 };
 struct SimReceivedRdm {
-    QHostAddress from;
     QHostAddress to;
     qint64 atMs = 0; // on the simulator's clock
     quint16 portAddress = 0;
-    quint8 commandClass = 0;
-    quint16 pid = 0;
 };
 
 // Art-Net nodes on the lab's peer side, from the public Art-Net 4 layout: answers ArtPoll with
 // one ArtPollReply per node that is not silent, records the ArtPoll and ArtDmx it receives,
 // and sends ArtDmx like a node that outputs DMX. Nodes with RDM ports (rdm(index)) answer
-// ArtTodRequest with ArtTodData and ArtRdm with their simulated responders' answers. Every
-// OpCode goes to a handler of its own, so further packet kinds plug in with setHandler.
+// ArtTodRequest with ArtTodData and ArtRdm with their simulated responders' answers.
 class ArtNetNodeSim : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 kPort = 6454;
-    using Handler = std::function<void(const QNetworkDatagram& datagram)>;
 
     // Where the sockets are bound: on the lab's peer side (from a lab test), or in the
     // namespace the process runs in (the standalone program, started on the peer side).
@@ -92,19 +83,12 @@ public:
 
     // Returns the node's index.
     int addNode(const ArtNetSimNode& node);
-    ArtNetSimNode& node(int index) { return simNodes[index]; }
     int nodeCount() const { return simNodes.size(); }
     void setSilent(int index, bool silent) { simNodes[index].silent = silent; }
     // The node's RDM ports and responders.
     ArtNetRdmPorts& rdm(int index) { return *rdmPorts[size_t(index)]; }
 
-    void setHandler(quint16 opCode, Handler handler) { handlers.insert(opCode, std::move(handler)); }
-
-    // The indices of the nodes a datagram is for: for a broadcast every node on the link it came
-    // in on, else the node(s) with its destination address.
-    QList<int> nodesAddressedBy(const QNetworkDatagram& datagram) const;
-    // Sends from a node's address.
-    qint64 sendFrom(int index, const QByteArray& data, const QHostAddress& to, quint16 port = kPort);
+    // Sends ArtDmx from a node's address.
     void sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence = 0);
 
     static QByteArray pollReply(const ArtNetSimNode& node);
@@ -118,8 +102,6 @@ public:
     qint64 clockMs() const { return clock.elapsed(); }
     int repliesSent() const { return replyCount; }
     void clearReceived();
-    // Runs the event loop until the condition holds or the time is up.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 private:
     void readAll(QUdpSocket* from);
@@ -128,10 +110,17 @@ private:
     template <class Fn>
     void placed(Fn&& fn);
     bool onLink(const ArtNetSimNode& node, int interfaceIndex) const;
+    // The indices of the nodes a datagram is for: for a broadcast every node on the link it came
+    // in on, else the node(s) with its destination address.
+    QList<int> nodesAddressedBy(const QNetworkDatagram& datagram) const;
+    // Sends from a node's address.
+    qint64 sendFrom(int index, const QByteArray& data, const QHostAddress& to);
     void answerPoll(const QNetworkDatagram& datagram);
     void recordDmx(const QNetworkDatagram& datagram);
     void answerTodRequest(const QNetworkDatagram& datagram);
     void answerRdm(const QNetworkDatagram& datagram);
+    // The RDM ports of the nodes a datagram is for answer it.
+    void answerOnRdmPorts(const QNetworkDatagram& datagram);
 
     const Placement placement;
     QUdpSocket socket;
@@ -141,7 +130,6 @@ private:
     QList<ArtNetSimNode> simNodes;
     std::vector<std::unique_ptr<QUdpSocket>> nodeSockets;
     std::vector<std::unique_ptr<ArtNetRdmPorts>> rdmPorts;
-    QHash<quint16, Handler> handlers;
     QList<SimReceivedPoll> receivedPolls;
     QList<SimReceivedDmx> receivedDmx;
     QList<SimReceivedTodRequest> receivedTodRequests;

@@ -5,8 +5,6 @@
 namespace KeltoTest {
 namespace {
 
-constexpr quint16 kOpTodData = 0x8100;
-constexpr quint16 kOpRdm = 0x8300;
 constexpr int kTodRequestSize = 24; // through AdCount
 constexpr int kRdmHeader = 24;      // the RDM message starts here
 constexpr int kUidSize = 6;
@@ -40,18 +38,6 @@ void ArtNetRdmPorts::unlist(quint16 portAddress, const QByteArray& uid)
         on->uids.removeAll(uid);
 }
 
-RdmSimResponder* ArtNetRdmPorts::responder(const QByteArray& uid) const
-{
-    const auto found = responders.constFind(uid);
-    return found == responders.constEnd() ? nullptr : found.value().get();
-}
-
-void ArtNetRdmPorts::setPortNumber(quint16 portAddress, quint8 number)
-{
-    if (Port* on = port(portAddress))
-        on->number = number;
-}
-
 ArtNetRdmPorts::Port* ArtNetRdmPorts::port(quint16 portAddress)
 {
     for (Port& each : portList) {
@@ -61,16 +47,28 @@ ArtNetRdmPorts::Port* ArtNetRdmPorts::port(quint16 portAddress)
     return nullptr;
 }
 
+QList<QByteArray> ArtNetRdmPorts::answer(const QByteArray& datagram)
+{
+    switch (artNetOpCode(datagram)) {
+    case ArtNetOp::TodRequest:
+        return answerTodRequest(datagram);
+    case ArtNetOp::Rdm: {
+        const QByteArray answer = answerRdm(datagram);
+        return answer.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{ answer };
+    }
+    default:
+        return {};
+    }
+}
+
 QList<QByteArray> ArtNetRdmPorts::answerTodRequest(const QByteArray& datagram)
 {
-    ++todRequestsSeen;
     QList<QByteArray> answers;
-    if (datagram.size() < kTodRequestSize)
+    const std::optional<TodRequest> request = todRequestOf(datagram);
+    if (!request)
         return answers;
-    const quint8 net = quint8(datagram[21]);
-    const int count = qMin(int(quint8(datagram[23])), qMin(32, datagram.size() - kTodRequestSize));
-    for (int i = 0; i < count; ++i) {
-        if (const Port* named = port(quint16((net << 8) | quint8(datagram[kTodRequestSize + i]))))
+    for (const quint8 address : request->addresses) {
+        if (const Port* named = port(quint16((request->net << 8) | address)))
             answers += todData(named->number, named->portAddress, named->uids);
     }
     return answers;
@@ -78,17 +76,16 @@ QList<QByteArray> ArtNetRdmPorts::answerTodRequest(const QByteArray& datagram)
 
 QByteArray ArtNetRdmPorts::answerRdm(const QByteArray& datagram)
 {
-    ++rdmSeen;
     const quint16 portAddress = portAddressOf(datagram);
     const QByteArray message = rdmMessageOf(datagram);
     const Port* on = port(portAddress);
     if (!on || message.size() < 8)
         return QByteArray();
     const QByteArray destination = message.mid(2, kUidSize);
-    RdmSimResponder* target = on->uids.contains(destination) ? responder(destination) : nullptr;
-    if (!target)
+    const auto target = responders.constFind(destination);
+    if (!on->uids.contains(destination) || target == responders.constEnd())
         return QByteArray();
-    const QByteArray answer = target->handle(message);
+    const QByteArray answer = target.value()->handle(message);
     return answer.isEmpty() ? QByteArray() : artRdm(portAddress, answer);
 }
 
@@ -98,7 +95,7 @@ QList<QByteArray> ArtNetRdmPorts::todData(quint8 portNumber, quint16 portAddress
     const int blockCount = qMax(1, int((uids.size() + kUidsPerTodData - 1) / kUidsPerTodData));
     for (int block = 0; block < blockCount; ++block) {
         const QVector<QByteArray> part = uids.mid(block * kUidsPerTodData, kUidsPerTodData);
-        QByteArray out = header(kOpTodData, 28 + part.size() * kUidSize);
+        QByteArray out = header(ArtNetOp::TodData, 28 + part.size() * kUidSize);
         out[13] = char(portNumber);
         out[20] = 1; // BindIndex
         out[21] = char(portAddress >> 8);
@@ -117,11 +114,23 @@ QList<QByteArray> ArtNetRdmPorts::todData(quint8 portNumber, quint16 portAddress
 
 QByteArray ArtNetRdmPorts::artRdm(quint16 portAddress, const QByteArray& message)
 {
-    QByteArray out = header(kOpRdm, kRdmHeader);
+    QByteArray out = header(ArtNetOp::Rdm, kRdmHeader);
     out[21] = char(portAddress >> 8);
     out[22] = 0; // ArProcess
     out[23] = char(portAddress & 0xFF);
     return out + message;
+}
+
+std::optional<ArtNetRdmPorts::TodRequest> ArtNetRdmPorts::todRequestOf(const QByteArray& datagram)
+{
+    if (datagram.size() < kTodRequestSize)
+        return std::nullopt;
+    TodRequest request;
+    request.net = quint8(datagram[21]);
+    const int count = qMin(int(quint8(datagram[23])), qMin(32, datagram.size() - kTodRequestSize));
+    for (int i = 0; i < count; ++i)
+        request.addresses.append(quint8(datagram[kTodRequestSize + i]));
+    return request;
 }
 
 quint16 ArtNetRdmPorts::portAddressOf(const QByteArray& datagram)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 namespace KeltoTest {
 
@@ -25,6 +26,12 @@ public:
         QVector<QByteArray> uids;
     };
 
+    // What an ArtTodRequest names: one Net and up to 32 low bytes of Port-Addresses in it.
+    struct TodRequest {
+        quint8 net = 0;
+        QVector<quint8> addresses;
+    };
+
     // A responder on that port (made on first use, numbered by the order ports are made),
     // listed in its table of devices.
     RdmSimResponder* addResponder(quint16 portAddress, const QByteArray& uid,
@@ -32,27 +39,25 @@ public:
     // The responder stays on the line but is no longer listed, as one that was unplugged
     // between two discoveries; it no longer answers.
     void unlist(quint16 portAddress, const QByteArray& uid);
-    RdmSimResponder* responder(const QByteArray& uid) const;
     const QList<Port>& ports() const { return portList; }
-    // A port's number is what ArtTodData reports in its Port field.
-    void setPortNumber(quint16 portAddress, quint8 number);
 
-    // ArtTodData for every port the request names, in blocks of at most 200 UIDs.
-    QList<QByteArray> answerTodRequest(const QByteArray& datagram);
-    // The ArtRdm answer of the addressed responder; empty when there is none.
-    QByteArray answerRdm(const QByteArray& datagram);
+    // What the node sends back: to an ArtTodRequest the ArtTodData of every port it names, in
+    // blocks of at most 200 UIDs; to an ArtRdm the addressed responder's answer, if any;
+    // nothing to any other datagram.
+    QList<QByteArray> answer(const QByteArray& datagram);
 
     // ArtTodData blocks listing `uids` for one port.
     static QList<QByteArray> todData(quint8 portNumber, quint16 portAddress, const QVector<QByteArray>& uids);
     static QByteArray artRdm(quint16 portAddress, const QByteArray& message);
+    // The fields of an ArtTodRequest; none when it is shorter than its fixed part.
+    static std::optional<TodRequest> todRequestOf(const QByteArray& datagram);
     // The Net << 8 | Address of an ArtTodRequest or ArtRdm; its RDM message (ArtRdm only).
     static quint16 portAddressOf(const QByteArray& datagram);
     static QByteArray rdmMessageOf(const QByteArray& datagram);
 
-    int todRequestsSeen = 0;
-    int rdmSeen = 0;
-
 private:
+    QList<QByteArray> answerTodRequest(const QByteArray& datagram);
+    QByteArray answerRdm(const QByteArray& datagram);
     Port* port(quint16 portAddress);
 
     QList<Port> portList;

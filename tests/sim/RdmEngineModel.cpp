@@ -3,18 +3,13 @@
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "ArtNet/I_ArtNet.h"
+#include "sim/RdmSimResponder.h"
 
 #include <QtEndian>
 
 namespace KeltoTest {
 namespace {
 
-constexpr quint16 kSupportedParameters = 0x0050;
-constexpr quint16 kDeviceInfo = 0x0060;
-constexpr quint16 kModelDescription = 0x0080;
-constexpr quint16 kManufacturerLabel = 0x0081;
-constexpr quint16 kDeviceLabel = 0x0082;
-constexpr quint16 kPersonalityDescription = 0x00E1;
 constexpr int kAckTimerTicks = 255;
 
 QByteArray keyOf(quint16 pid, const QByteArray& data) { return QByteArray::number(pid) + ':' + data.toHex(); }
@@ -33,19 +28,11 @@ RdmEngineModel::RdmEngineModel(I_ArtNet* artnet, int personalities) : artnet(art
     connect(artnet, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY, this, &RdmEngineModel::ackTimer);
 }
 
-int RdmEngineModel::waiting() const
-{
-    int count = 0;
-    for (const Queue& queue : queues)
-        count += queue.messages.size();
-    return count;
-}
-
 void RdmEngineModel::added(ArtRdmDevice* device)
 {
     queueOf.insert(device, queues.size());
     queues.append(Queue{ device, {} });
-    queueMessage(queues.last(), kDeviceInfo, QByteArray(), true);
+    queueMessage(queues.last(), E120::DeviceInfo, QByteArray(), true);
 }
 
 void RdmEngineModel::queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet)
@@ -107,28 +94,28 @@ void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data)
 {
     const bool wasFetched = queue.infoAnswered && queue.labelAnswered;
     switch (pid) {
-    case kDeviceInfo:
+    case E120::DeviceInfo:
         queue.infoAnswered = true;
-        for (const quint16 modelPid : { kSupportedParameters, kManufacturerLabel, kModelDescription }) {
+        for (const quint16 modelPid : { E120::SupportedParameters, E120::ManufacturerLabel, E120::DeviceModelDescription }) {
             if (!modelAnswers.contains(keyOf(modelPid, QByteArray())))
                 queueMessage(queue, modelPid, QByteArray(), true);
         }
-        queueMessage(queue, kDeviceLabel, QByteArray(), true);
+        queueMessage(queue, E120::DeviceLabel, QByteArray(), true);
         break;
-    case kDeviceLabel:
+    case E120::DeviceLabel:
         queue.labelAnswered = true;
         break;
-    case kSupportedParameters:
+    case E120::SupportedParameters:
         modelKnows(pid, data);
         for (int personality = 1; personality <= personalityCount; ++personality) {
             const QByteArray which(1, char(personality));
-            if (!modelAnswers.contains(keyOf(kPersonalityDescription, which)))
-                queueMessage(queue, kPersonalityDescription, which, true);
+            if (!modelAnswers.contains(keyOf(E120::DmxPersonalityDescription, which)))
+                queueMessage(queue, E120::DmxPersonalityDescription, which, true);
         }
         break;
-    case kManufacturerLabel:
-    case kModelDescription:
-    case kPersonalityDescription:
+    case E120::ManufacturerLabel:
+    case E120::DeviceModelDescription:
+    case E120::DmxPersonalityDescription:
         modelKnows(pid, data);
         break;
     default:
@@ -185,7 +172,7 @@ void RdmEngineModel::timeoutTick()
 void RdmEngineModel::poll()
 {
     for (Queue& queue : queues)
-        queueMessage(queue, kDeviceInfo, QByteArray(), true);
+        queueMessage(queue, E120::DeviceInfo, QByteArray(), true);
 }
 
 } // namespace KeltoTest

@@ -35,8 +35,6 @@ public:
     void timeoutTick();
     void poll();
 
-    int responders() const { return queues.size(); }
-    int waiting() const;
     // Responders whose DEVICE_INFO and DEVICE_LABEL were both answered.
     int fetched() const { return fullyFetched; }
     int answers = 0;

@@ -94,34 +94,37 @@ void RdmSimResponder::overflowNext(quint16 pid, int partSize) { scripted.insert(
 
 void RdmSimResponder::setParameter(quint16 pid, const QByteArray& data) { fixed.insert(pid, data); }
 
-int RdmSimResponder::requestsFor(quint16 pid) const
+std::optional<RdmSimResponder::Request> RdmSimResponder::readRequest(const QByteArray& message)
 {
-    int count = 0;
-    for (const Request& request : seen)
-        count += request.pid == pid ? 1 : 0;
-    return count;
+    if (message.size() < kData || message.size() < kData + quint8(message[kPdl]))
+        return std::nullopt;
+    Request request;
+    request.destination = message.mid(kDestination, kUidSize);
+    request.source = message.mid(kSource, kUidSize);
+    request.tn = quint8(message[kTransaction]);
+    request.subDevice = be16(message, kSubDevice);
+    request.commandClass = quint8(message[kCommandClass]);
+    request.pid = be16(message, kPid);
+    request.data = message.mid(kData, quint8(message[kPdl]));
+    return request;
 }
 
 QByteArray RdmSimResponder::handle(const QByteArray& message)
 {
-    if (message.size() < kData + 2 || quint8(message[0]) != kSubStartCode)
+    const std::optional<Request> request = readRequest(message);
+    if (!request || quint8(message[0]) != kSubStartCode)
         return QByteArray();
-    const int pdl = quint8(message[kPdl]);
-    if (message.size() < kData + pdl + 2 || quint8(message[kLength]) != kData + 1 + pdl)
+    const int end = kData + request->data.size();
+    if (message.size() < end + 2 || quint8(message[kLength]) != end + 1)
         return QByteArray();
-    if (be16(message, kData + pdl) != checksum(message, kData + pdl))
-        return QByteArray();
-    if (message.mid(kDestination, kUidSize) != ownUid)
+    if (be16(message, end) != checksum(message, end) || request->destination != ownUid)
         return QByteArray();
 
-    const Request request{ quint8(message[kCommandClass]), be16(message, kPid), message.mid(kData, pdl),
-                           quint8(message[kTransaction]) };
-    seen.append(request);
-    const QByteArray source = message.mid(kSource, kUidSize);
-    if (be16(message, kSubDevice) != 0)
-        return frame(source, request.tn, { E120::NackReason, request.pid, quint8(request.commandClass + 1),
-                                           bytes16(E120::NrSubDeviceOutOfRange) });
-    return frame(source, request.tn, answer(request));
+    ++requestCounts[request->pid];
+    if (request->subDevice != 0)
+        return frame(request->source, request->tn, { E120::NackReason, request->pid, quint8(request->commandClass + 1),
+                                                     bytes16(E120::NrSubDeviceOutOfRange) });
+    return frame(request->source, request->tn, answer(*request));
 }
 
 RdmSimResponder::Answer RdmSimResponder::answer(const Request& request)

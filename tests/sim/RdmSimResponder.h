@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <deque>
+#include <optional>
 
 namespace KeltoTest {
 
@@ -79,17 +80,23 @@ public:
     using Personality = RdmSimPersonality;
     using Model = RdmSimModel;
 
-    // A request as the responder saw it.
+    // The fields of a request message.
     struct Request {
-        quint8 commandClass;
-        quint16 pid;
+        QByteArray destination;
+        QByteArray source;
+        quint8 tn = 0;
+        quint16 subDevice = 0;
+        quint8 commandClass = 0;
+        quint16 pid = 0;
         QByteArray data;
-        quint8 tn;
     };
 
     explicit RdmSimResponder(const QByteArray& uid, const Model& model = Model());
     // The simulation's UIDs: manufacturer id 0x7A70, then `number` as the device id.
     static QByteArray numberedUid(quint32 number);
+    // The fields of a request message (from the sub-START code); none when it is shorter than
+    // its parameter data. Neither its length byte nor its checksum is checked.
+    static std::optional<Request> readRequest(const QByteArray& message);
 
     const QByteArray& uid() const { return ownUid; }
 
@@ -115,12 +122,8 @@ public:
     void setParameter(quint16 pid, const QByteArray& data);
 
     QByteArray label() const { return deviceLabel; }
-    quint16 startAddress() const { return dmxStart; }
-    quint8 personality() const { return currentPersonality; }
-    bool identifying() const { return identify; }
-    int queuedMessages() const { return int(queued.size()); }
-    const QList<Request>& requests() const { return seen; }
-    int requestsFor(quint16 pid) const;
+    // The requests for pid the responder took.
+    int requestsFor(quint16 pid) const { return requestCounts.value(pid); }
 
 private:
     struct Answer {
@@ -154,7 +157,7 @@ private:
     QHash<quint16, Scripted> scripted;
     QHash<quint16, QList<QByteArray>> overflowParts; // parts still to send, by PID
     std::deque<Answer> queued;
-    QList<Request> seen;
+    QHash<quint16, int> requestCounts;
 };
 
 } // namespace KeltoTest
