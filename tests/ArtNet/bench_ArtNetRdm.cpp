@@ -28,13 +28,6 @@ constexpr int kPerPort = ArtNetRdmPorts::kUidsPerTodData;
 
 QHostAddress hostAt(int index) { return QHostAddress(quint32(0x0A010000 + index)); }
 
-QNetworkDatagram received(const QByteArray& data, const QHostAddress& sender)
-{
-    QNetworkDatagram datagram(data, QHostAddress(QStringLiteral("10.0.0.1")), 6454);
-    datagram.setSender(sender, 6454);
-    return datagram;
-}
-
 // `responders` RDM responders, 200 per Art-Net node, each node behind a Zenthra node whose
 // first port is RDM-enabled on universe node + 1. The network is instant and the clock is
 // virtual: datagrams the controller sends are answered at once by the simulated nodes.
@@ -73,7 +66,7 @@ struct Rig {
 
     void deliver(const QByteArray& data, const QHostAddress& from)
     {
-        controller.art_receive_packet(received(data, from));
+        controller.art_receive_packet(ArtNetNodeSim::fromNode(data, from));
         ++delivered;
     }
 

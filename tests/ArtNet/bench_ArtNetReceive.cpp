@@ -25,13 +25,6 @@ public:
 
 QHostAddress hostAt(int index) { return QHostAddress(quint32(0x0A010000 + index)); }
 
-QNetworkDatagram received(const QByteArray& data, const QHostAddress& sender)
-{
-    QNetworkDatagram datagram(data, QHostAddress(QStringLiteral("10.0.0.1")), 6454);
-    datagram.setSender(sender, 6454);
-    return datagram;
-}
-
 QByteArray replyOf(int index)
 {
     ArtNetSimNode node;
@@ -53,7 +46,7 @@ struct Listed {
         controller.setClock([this] { return nowMs; });
         QObject::connect(&controller, &I_ArtNet::ArtDmxData, [this](const QByteArray&, ushort, const QHostAddress&, uchar) { ++emitted; });
         for (int i = 0; i < nodes; ++i)
-            controller.art_receive_packet(received(replyOf(i), hostAt(i)));
+            controller.art_receive_packet(ArtNetNodeSim::fromNode(replyOf(i), hostAt(i)));
         zenthra.addNode(hostAt(nodes - 1), QHostAddress(QStringLiteral("10.2.0.1")));
     }
 };
@@ -78,7 +71,7 @@ private Q_SLOTS:
         Listed listed(1);
         std::vector<QNetworkDatagram> datagrams;
         for (int universe = 0; universe < 256; ++universe)
-            datagrams.push_back(received(ArtNetNodeSim::dmx(quint16(universe * 128), QByteArray(512, char(universe))), hostAt(0)));
+            datagrams.push_back(ArtNetNodeSim::fromNode(ArtNetNodeSim::dmx(quint16(universe * 128), QByteArray(512, char(universe))), hostAt(0)));
         constexpr int kCount = 2000000;
         QElapsedTimer clock;
         clock.start();
@@ -105,8 +98,8 @@ private Q_SLOTS:
         QFETCH(int, nodes);
         QFETCH(int, kind);
         Listed listed(nodes);
-        const QNetworkDatagram dmx = received(ArtNetNodeSim::dmx(1, QByteArray(512, '\x10')), hostAt(nodes / 2));
-        const QNetworkDatagram reply = received(replyOf(nodes / 2), hostAt(nodes / 2));
+        const QNetworkDatagram dmx = ArtNetNodeSim::fromNode(ArtNetNodeSim::dmx(1, QByteArray(512, '\x10')), hostAt(nodes / 2));
+        const QNetworkDatagram reply = ArtNetNodeSim::fromNode(replyOf(nodes / 2), hostAt(nodes / 2));
         const QHostAddress viaZenthra(QStringLiteral("10.2.0.1"));
         QBENCHMARK {
             switch (kind) {

@@ -1,10 +1,10 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtNetDevice.h"
-#include "ArtNet/Device/I_UsbRdmInterface.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/RepeatFilter.h"
 #include "Logging/Logging.h"
 #include "common/FakeNetworkAccess.h"
+#include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
 #include "sim/ArtNetNodeSim.h"
 
@@ -51,21 +51,11 @@ struct Bench {
 
     void receive(const QByteArray& data, const QHostAddress& sender, quint16 destinationPort = Packets::kPort)
     {
-        QNetworkDatagram datagram(data, ip("10.0.0.1"), destinationPort);
-        datagram.setSender(sender, Packets::kPort);
-        Q_EMIT network.notifier.ReceivedPacket(datagram);
+        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender, destinationPort));
     }
     // A poll cycle later: far outside the repeat filter's window.
     void later() { nowMs += 4000; }
     ArtNetDevice* node(int index) { return qobject_cast<ArtNetDevice*>(controller.devices().value(index)); }
-};
-
-class FakeUsbInterface : public I_UsbRdmInterface {
-public:
-    void attachArtDevice(I_ArtNetDevice* artDevice) override { attached = artDevice; }
-    void forceDiscovery() override {}
-    void cancelRequest(int) override {}
-    I_ArtNetDevice* attached = nullptr;
 };
 
 } // namespace
@@ -351,7 +341,7 @@ private Q_SLOTS:
 
     void usbInterface()
     {
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         QPointer<I_ArtNetDevice> device;
         {
             Bench bench;
@@ -382,7 +372,7 @@ private Q_SLOTS:
     void removeUsbInterface()
     {
         Bench bench;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
         I_ArtNetDevice* device = bench.controller.addUSBDevice(&usb);
         bench.controller.removeUSBDevice(bench.node(0)); // a network node is not removed

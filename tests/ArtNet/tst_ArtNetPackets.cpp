@@ -1,9 +1,11 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
+#include "common/ArtNetHeader.h"
 #include "common/DescribeConfig.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeZenthra.h"
+#include "sim/ArtNetNodeSim.h"
 
 #include <QtTest>
 
@@ -13,12 +15,9 @@ using KeltoTest::describe;
 
 namespace {
 
-QByteArray header(quint16 opCode)
-{
-    QByteArray out("Art-Net\0", 8);
-    out.append(char(opCode & 0xFF)).append(char(opCode >> 8)).append('\0').append(char(14));
-    return out;
-}
+using KeltoTest::ArtNetNodeSim;
+using KeltoTest::ArtNetRdmPorts;
+using KeltoTest::RdmSimResponder;
 
 void put(QByteArray& bytes, int offset, const QByteArray& value) { bytes.replace(offset, value.size(), value); }
 
@@ -29,7 +28,7 @@ QByteArray pollReplyFixture()
     QByteArray reply(239, '\0');
     for (int i = 0; i < reply.size(); ++i)
         reply[i] = char(i);
-    put(reply, 0, header(Packets::OpCode::PollReply).left(10)); // no ProtVer: bytes 10-13 are the address
+    put(reply, 0, KeltoTest::artNetHeader(Packets::OpCode::PollReply, 12).left(10)); // no ProtVer: bytes 10-13 are the address
     put(reply, 26, QByteArray("Short\0", 6));
     put(reply, 44, QByteArray(64, 'L'));
     put(reply, 108, QByteArray("#0001 [0042] ready\0", 19));
@@ -38,38 +37,31 @@ QByteArray pollReplyFixture()
 
 QByteArray dmxFixture()
 {
-    QByteArray dmx = header(Packets::OpCode::Dmx);
-    dmx.append(char(0x42)).append('\0').append(char(0x23)).append(char(0x01)).append(char(0x02)).append('\0');
-    for (int i = 0; i < 512; ++i)
-        dmx.append(char(i * 7 + 1));
-    return dmx;
+    QByteArray levels(512, '\0');
+    for (int i = 0; i < levels.size(); ++i)
+        levels[i] = char(i * 7 + 1);
+    return ArtNetNodeSim::dmx(0x0123, levels, 0x42);
 }
 
+// Port 3 of Port-Address 0x0105 lists `uidCount` responders and carries the first
+// `uidsCarried` of them, whatever the count says.
 QByteArray todDataFixture(int uidCount, int uidsCarried)
 {
-    QByteArray tod = header(Packets::OpCode::TodData);
-    tod.append(char(1)).append(char(3)); // RdmVer, Port
-    tod.append(QByteArray(6, '\0'));     // spare
-    tod.append('\0');                    // BindIndex
-    tod.append(char(0x01)).append('\0').append(char(0x05)); // Net, CommandResponse, Address
-    tod.append('\0').append(char(uidCount)).append('\0').append(char(uidCount)); // UidTotal, BlockCount, UidCount
-    for (int i = 0; i < uidsCarried; ++i)
-        tod.append(QByteArray::fromHex("7ff000000000").replace(5, 1, QByteArray(1, char(i + 1))));
+    QVector<QByteArray> uids;
+    for (int i = 1; i <= uidsCarried; ++i)
+        uids.append(RdmSimResponder::numberedUid(quint32(i)));
+    QByteArray tod = ArtNetRdmPorts::todData(3, 0x0105, uids).first();
+    tod[25] = char(uidCount); // UidTotal, low byte
+    tod[27] = char(uidCount); // UidCount
     return tod;
 }
 
 QByteArray rdmReplyFixture(const QByteArray& parameterData, quint8 responseType = 0)
 {
-    QByteArray reply = header(Packets::OpCode::Rdm);
-    reply.append(char(1)).append(QByteArray(8, '\0')).append(char(0)).append('\0').append(char(0x05));
-    reply.append(char(1)).append(char(24 + parameterData.size()));
-    reply.append(QByteArray::fromHex("7ff04b4d0001"));               // destination
-    reply.append(QByteArray::fromHex("123456789abc"));               // source
-    reply.append(char(9)).append(char(responseType)).append(char(2)); // tn, response type, message count
-    reply.append('\0').append('\0').append(char(0x21));             // sub-device, command class
-    reply.append(char(0x00)).append(char(0x60)).append(char(parameterData.size()));
-    reply.append(parameterData);
-    reply.append("\x12\x34", 2); // checksum: not checked on receipt
+    QByteArray reply = ArtNetRdmPorts::artRdm(
+        0x0005, RdmSimResponder::responseMessage(QByteArray::fromHex("7ff04b4d0001"), QByteArray::fromHex("123456789abc"), 9,
+                                                 responseType, 2, 0x21, 0x0060, parameterData));
+    put(reply, reply.size() - 2, "\x12\x34"); // a wrong checksum: not checked on receipt
     return reply;
 }
 
@@ -282,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(tod->uidTotal, quint16(uidCount));
         QCOMPARE(tod->uids.size(), expected);
         for (int i = 0; i < expected; ++i)
-            QCOMPARE(tod->uids[i], QByteArray::fromHex("7ff0000000") + char(i + 1));
+            QCOMPARE(tod->uids[i], RdmSimResponder::numberedUid(quint32(i + 1)));
     }
 
     void rdmReply()

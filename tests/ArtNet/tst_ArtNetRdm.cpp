@@ -1,11 +1,11 @@
 #include "ArtNet/ArtNet.h"
-#include "ArtNet/Device/ArtNetDevice.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
-#include "ArtNet/Device/I_UsbRdmInterface.h"
+#include "ArtNet/Device/I_ArtNetDevice.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
 #include "common/FakeNetworkAccess.h"
+#include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
 #include "common/LogCapture.h"
 #include "sim/ArtNetNodeSim.h"
@@ -55,15 +55,6 @@ SentRdm readRdm(const QNetworkDatagram& datagram)
     return sent;
 }
 
-class FakeUsbInterface : public I_UsbRdmInterface {
-public:
-    void attachArtDevice(I_ArtNetDevice*) override {}
-    void forceDiscovery() override { ++discoveries; }
-    void cancelRequest(int sendID) override { cancelled.append(sendID); }
-    int discoveries = 0;
-    QList<int> cancelled;
-};
-
 // A controller on the fake network with Art-Net nodes that have simulated RDM ports. The send
 // queue is run by hand; ArtRdm that reaches a simulated node is answered by its responder.
 struct Rig {
@@ -110,9 +101,7 @@ struct Rig {
     void receive(const QByteArray& data, const QHostAddress& sender)
     {
         nowMs += 250;
-        QNetworkDatagram datagram(data, ip("10.0.0.1"), Packets::kPort);
-        datagram.setSender(sender, Packets::kPort);
-        Q_EMIT network.notifier.ReceivedPacket(datagram);
+        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender));
     }
 
     // A node that answered ArtPoll, with RDM ports to fill.
@@ -576,7 +565,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, behindUsb);
         Rig rig;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         rig.listedResponder();
         if (behindUsb)
             rig.controller.usbResponderFound(rig.addUsb(&usb), uid(1));
@@ -598,7 +587,7 @@ private Q_SLOTS:
     void sendIdsAndTheUsbRoad()
     {
         Rig rig;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         rig.listedResponder();
         rig.controller.usbResponderFound(rig.addUsb(&usb), uid(2));
 
@@ -633,8 +622,8 @@ private Q_SLOTS:
     void cancelSend()
     {
         Rig rig;
-        FakeUsbInterface firstUsb;
-        FakeUsbInterface secondUsb;
+        KeltoTest::FakeUsbRdmInterface firstUsb;
+        KeltoTest::FakeUsbRdmInterface secondUsb;
         rig.listedResponder();
         rig.addUsb(&firstUsb);
         rig.addUsb(&secondUsb);
@@ -1016,7 +1005,7 @@ private Q_SLOTS:
         ZenthraPorts gone = znx;
         gone.online = false;
         addZenthra(rig.zenthra, gone);
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         rig.addUsb(&usb);
 
         rig.controller.flushTod();
@@ -1034,7 +1023,7 @@ private Q_SLOTS:
     void usbRoadReports()
     {
         Rig rig;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         rig.listedResponder();
         I_ArtNetDevice* node = rig.controller.devices().first();
         I_ArtNetDevice* line = rig.addUsb(&usb);
@@ -1094,7 +1083,7 @@ private Q_SLOTS:
     void usbInterfaceDeletedWhileListed()
     {
         Rig rig;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         rig.addNode(kNodeA);
         I_ArtNetDevice* line = rig.controller.addUSBDevice(&usb);
         rig.controller.usbResponderFound(line, uid(2));
@@ -1114,7 +1103,7 @@ private Q_SLOTS:
     void acrossThreads()
     {
         Rig rig;
-        FakeUsbInterface usb;
+        KeltoTest::FakeUsbRdmInterface usb;
         I_ArtNetDevice* line = rig.addUsb(&usb);
         QObject receiver;
         QList<QThread*> deliveredOn;

@@ -142,6 +142,13 @@ QByteArray ArtNetNodeSim::pollReply(const ArtNetSimNode& node)
     return out;
 }
 
+QNetworkDatagram ArtNetNodeSim::fromNode(const QByteArray& data, const QHostAddress& sender, quint16 toPort)
+{
+    QNetworkDatagram datagram(data, QHostAddress(QStringLiteral("10.0.0.1")), toPort);
+    datagram.setSender(sender, kPort);
+    return datagram;
+}
+
 QByteArray ArtNetNodeSim::dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence)
 {
     const int length = qMin(512, levels.size() + (levels.size() & 1)); // Length is even

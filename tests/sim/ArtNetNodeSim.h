@@ -92,6 +92,9 @@ public:
     void sendDmx(int index, const QHostAddress& to, quint16 portAddress, const QByteArray& levels, quint8 sequence = 0);
 
     static QByteArray pollReply(const ArtNetSimNode& node);
+    // What a node at `sender` sent to port `toPort` of the PC (10.0.0.1), as the socket layer
+    // hands it to a controller, for tests that feed controllers without sockets.
+    static QNetworkDatagram fromNode(const QByteArray& data, const QHostAddress& sender, quint16 toPort = kPort);
     static QByteArray dmx(quint16 portAddress, const QByteArray& levels, quint8 sequence = 0);
 
     const QList<SimReceivedPoll>& polls() const { return receivedPolls; }
