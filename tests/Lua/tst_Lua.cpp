@@ -1,6 +1,7 @@
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/LuaScript/LuaStack.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/FakeResourceManager.h"
 #include "common/LogCapture.h"
@@ -24,7 +25,7 @@ QString global(I_LuaScript* script, const char* name)
     lua_State* state = script->state();
     lua_getglobal(state, name);
     const QString text = lua_isboolean(state, -1) ? QString::fromLatin1(lua_toboolean(state, -1) ? "true" : "false")
-                                                  : QString::fromUtf8(lua_tostring(state, -1));
+                                                  : KeltoManager::Lua::LuaStack::textAt(state, -1);
     lua_pop(state, 1);
     return text;
 }

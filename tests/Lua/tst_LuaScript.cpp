@@ -1,5 +1,6 @@
 #include "Logging/Logging.h"
 #include "Lua/LuaScript/LuaScript.h"
+#include "Lua/LuaScript/LuaStack.h"
 #include "common/FakeResourceManager.h"
 #include "common/RecordingErrorReporter.h"
 
@@ -13,6 +14,7 @@
 using KeltoManager::Lua::ErrorReport;
 using KeltoManager::Lua::I_LuaScript;
 using KeltoManager::Lua::LuaScript;
+namespace LuaStack = KeltoManager::Lua::LuaStack;
 
 using Pusher = std::function<void(I_LuaScript*)>;
 Q_DECLARE_METATYPE(Pusher)
@@ -67,14 +69,6 @@ function probe(...)
   seen = table.concat(parts, ' ')
 end
 )";
-
-QString globalString(lua_State* state, const char* name)
-{
-    lua_getglobal(state, name);
-    const QString text = QString::fromUtf8(lua_tostring(state, -1));
-    lua_pop(state, 1);
-    return text;
-}
 
 int pointerTarget = 0;
 
@@ -149,7 +143,7 @@ private Q_SLOTS:
         const int top = lua_gettop(script->state());
 
         QCOMPARE(script->executeFunction(QStringLiteral("probe"), push, 0), script->state());
-        QCOMPARE(globalString(script->state(), "seen"), expected);
+        QCOMPARE(LuaStack::globalText(script->state(), "seen"), expected);
         QCOMPARE(lua_gettop(script->state()), top);
         QVERIFY(reporter.reports.isEmpty());
     }
@@ -160,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(script->loadString(QString::fromLatin1(kProbe)));
         LuaScript* raw = script.get();
         QVERIFY(script->executeFunction(QStringLiteral("probe"), [raw] { raw->pushInteger(3); }, 0));
-        QCOMPARE(globalString(script->state(), "seen"), QStringLiteral("1 integer:3"));
+        QCOMPARE(LuaStack::globalText(script->state(), "seen"), QStringLiteral("1 integer:3"));
     }
 
     void failures_data()
@@ -205,7 +199,7 @@ private Q_SLOTS:
         } else {
             resources.files.insert(QStringLiteral(":/scripts/broken.lua"), fileText);
             QVERIFY(!script->loadFile(QStringLiteral(":/scripts/broken.lua")));
-            QVERIFY(globalString(script->state(), "ran").isEmpty());
+            QVERIFY(LuaStack::globalText(script->state(), "ran").isEmpty());
         }
 
         QCOMPARE(reporter.texts(), QStringList{ expected });
@@ -213,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reporter.reports.first().channel), QByteArray("RESOURCE"));
         QCOMPARE(lua_gettop(script->state()), top);
         QVERIFY(script->loadString(QStringLiteral("after = 1")));
-        QCOMPARE(globalString(script->state(), "after"), QStringLiteral("1"));
+        QCOMPARE(LuaStack::globalText(script->state(), "after"), QStringLiteral("1"));
     }
 
     void repeatedFailureKeepsTheStackTop_data()
@@ -255,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(!script->executeFunction(QStringLiteral("probe"), flood, 0));
         QCOMPARE(reporter.texts(), QStringList{ "test.lua: execute error\nnot enough Lua stack space\nF probe" });
         QCOMPARE(lua_gettop(script->state()), top);
-        QVERIFY(globalString(script->state(), "seen").isEmpty());
+        QVERIFY(LuaStack::globalText(script->state(), "seen").isEmpty());
     }
 
     void resultsStayForTheCaller()
@@ -307,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(script->loadString(QStringLiteral("function include(m) included = m return true end")));
         const QString name = QStringLiteral("we\"ird') os.exit() --\nx");
         QVERIFY(script->include(name));
-        QCOMPARE(globalString(script->state(), "included"), name);
+        QCOMPARE(LuaStack::globalText(script->state(), "included"), name);
     }
 
     void includeWithoutTheGlobalFails()

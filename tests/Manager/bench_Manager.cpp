@@ -2,6 +2,7 @@
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/LuaScript/LuaStack.h"
 #include "Manager/Manager.h"
 #include "common/FakeArtNet.h"
 #include "common/FakeResourceManager.h"
@@ -80,10 +81,7 @@ private Q_SLOTS:
     lua_Integer scriptCalls()
     {
         lua_State* state = lua->getScriptByName(QStringLiteral("main_artnetDeviceList"))->state();
-        lua_getglobal(state, "calls");
-        const lua_Integer calls = lua_tointeger(state, -1);
-        lua_pop(state, 1);
-        return calls;
+        return KeltoManager::Lua::LuaStack::globalText(state, "calls").toLongLong();
     }
 
     void offlineTickOnTheGuiThread()
