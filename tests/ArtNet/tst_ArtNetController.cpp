@@ -260,8 +260,10 @@ private Q_SLOTS:
         RepeatFilter filter;
         for (int i = 0; i < RepeatFilter::kMaxRemembered * 2; ++i)
             QVERIFY(filter.accept(ip("10.0.0.5"), 6454, QByteArray::number(i), 0));
-        // The newest are still remembered.
+        // The newest are still remembered; the oldest were forgotten to make room, though
+        // still within the window.
         QVERIFY(!filter.accept(ip("10.0.0.5"), 6454, QByteArray::number(RepeatFilter::kMaxRemembered * 2 - 1), 1));
+        QVERIFY(filter.accept(ip("10.0.0.5"), 6454, QByteArray::number(0), 1));
     }
 
     void knownMacFromANewAddress()

@@ -350,12 +350,19 @@ private Q_SLOTS:
         QVERIFY(!lua_gc(state, LUA_GCISRUNNING, 0));
     }
 
+    // The callback still finds the script's state open.
     void destroyCallsOnDestroyFirst()
     {
         LuaScript* seen = nullptr;
-        auto* script = new LuaScript(luaL_newstate(), &resources, reporter, [&seen](LuaScript* gone) { seen = gone; });
+        QString stateAnswered;
+        auto* script = new LuaScript(luaL_newstate(), &resources, reporter, [&](LuaScript* gone) {
+            seen = gone;
+            if (gone->loadString(QStringLiteral("alive = 1")))
+                stateAnswered = LuaStack::globalText(gone->state(), "alive");
+        });
         delete script;
         QCOMPARE(seen, script);
+        QCOMPARE(stateAnswered, QStringLiteral("1"));
     }
 };
 
