@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(!sim->todRequests().isEmpty());
         const KeltoTest::SimReceivedTodRequest request = sim->todRequests().last();
         QCOMPARE(request.net, quint8(0));
-        QCOMPARE(request.addresses, QVector<quint8>{ 5 });
+        QCOMPARE(request.addresses, QByteArray(1, '\x05'));
         // The node's first port now counts three responders.
         QVERIFY(!configChanged.isEmpty());
         const QByteArray counts = zenthra->devices()->first()->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue();

@@ -217,7 +217,8 @@ QString describeTod(const QByteArray& datagram)
 {
     if (Packets::opCode(datagram) == Packets::OpCode::TodControl)
         return QStringLiteral("flush %1:%2").arg(quint8(datagram[21])).arg(quint8(datagram[23]), 2, 16, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(quint8(datagram[21])).arg(QString::fromLatin1(datagram.mid(24, quint8(datagram[23])).toHex()));
+    const ArtNetRdmPorts::TodRequest request = ArtNetRdmPorts::todRequestOf(datagram).value_or(ArtNetRdmPorts::TodRequest());
+    return QStringLiteral("%1:%2").arg(request.net).arg(QString::fromLatin1(request.addresses.toHex()));
 }
 
 QString addressRun(int first, int last)

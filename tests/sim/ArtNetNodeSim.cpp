@@ -226,7 +226,7 @@ void ArtNetNodeSim::answerTodRequest(const QNetworkDatagram& datagram)
     const std::optional<ArtNetRdmPorts::TodRequest> request = ArtNetRdmPorts::todRequestOf(datagram.data());
     if (!request)
         return;
-    receivedTodRequests.append({ clock.elapsed(), request->net, request->addresses });
+    receivedTodRequests.append({ *request, clock.elapsed() });
     answerOnRdmPorts(datagram);
 }
 

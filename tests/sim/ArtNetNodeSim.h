@@ -51,10 +51,8 @@ struct SimReceivedDmx {
     QByteArray levels;       // as many as Length says (and the datagram holds)
     int datagramSize = 0;
 };
-struct SimReceivedTodRequest {
+struct SimReceivedTodRequest : ArtNetRdmPorts::TodRequest {
     qint64 atMs = 0; // on the simulator's clock
-    quint8 net = 0;
-    QVector<quint8> addresses;
 };
 struct SimReceivedRdm {
     QHostAddress to;

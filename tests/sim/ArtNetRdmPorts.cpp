@@ -67,8 +67,8 @@ QList<QByteArray> ArtNetRdmPorts::answerTodRequest(const QByteArray& datagram)
     const std::optional<TodRequest> request = todRequestOf(datagram);
     if (!request)
         return answers;
-    for (const quint8 address : request->addresses) {
-        if (const Port* named = port(quint16((request->net << 8) | address)))
+    for (const char address : request->addresses) {
+        if (const Port* named = port(quint16((request->net << 8) | quint8(address))))
             answers += todData(named->number, named->portAddress, named->uids);
     }
     return answers;
@@ -127,9 +127,7 @@ std::optional<ArtNetRdmPorts::TodRequest> ArtNetRdmPorts::todRequestOf(const QBy
         return std::nullopt;
     TodRequest request;
     request.net = quint8(datagram[21]);
-    const int count = qMin(int(quint8(datagram[23])), qMin(32, datagram.size() - kTodRequestSize));
-    for (int i = 0; i < count; ++i)
-        request.addresses.append(quint8(datagram[kTodRequestSize + i]));
+    request.addresses = datagram.mid(kTodRequestSize, qMin(int(quint8(datagram[23])), 32));
     return request;
 }
 

@@ -29,7 +29,7 @@ public:
     // What an ArtTodRequest names: one Net and up to 32 low bytes of Port-Addresses in it.
     struct TodRequest {
         quint8 net = 0;
-        QVector<quint8> addresses;
+        QByteArray addresses;
     };
 
     // A responder on that port (made on first use, numbered by the order ports are made),
