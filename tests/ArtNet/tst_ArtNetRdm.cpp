@@ -47,12 +47,9 @@ struct SentRdm : RdmSimResponder::Request {
 
 SentRdm readRdm(const QNetworkDatagram& datagram)
 {
-    SentRdm sent;
-    static_cast<RdmSimResponder::Request&>(sent) =
-        RdmSimResponder::readRequest(ArtNetRdmPorts::rdmMessageOf(datagram.data())).value_or(RdmSimResponder::Request());
-    sent.to = datagram.destinationAddress();
-    sent.portAddress = ArtNetRdmPorts::portAddressOf(datagram.data());
-    return sent;
+    const QByteArray data = datagram.data();
+    return { RdmSimResponder::readRequest(ArtNetRdmPorts::rdmMessageOf(data)).value_or(RdmSimResponder::Request()),
+             datagram.destinationAddress(), ArtNetRdmPorts::portAddressOf(data) };
 }
 
 // A controller on the fake network with Art-Net nodes that have simulated RDM ports. The send

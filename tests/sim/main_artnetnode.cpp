@@ -31,6 +31,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot bind UDP port 6454\n");
         return 1;
     }
+    const quint8 style = quint8(parser.value(styleOption).toUInt());
+    const int responders = parser.value(respondersOption).toInt();
+    const quint16 universe = quint16(parser.value(universeOption).toUInt());
     for (const QString& spec : parser.values(nodeOption)) {
         const QStringList parts = spec.split(QLatin1Char(','));
         KeltoTest::ArtNetSimNode node;
@@ -43,10 +46,8 @@ int main(int argc, char** argv)
             node.mac = QByteArray::fromHex(parts[1].toLatin1()).leftJustified(6, '\0').left(6);
         if (parts.size() > 2)
             node.shortName = parts[2];
-        node.style = quint8(parser.value(styleOption).toUInt());
+        node.style = style;
         const int index = sim.addNode(node);
-        const int responders = parser.value(respondersOption).toInt();
-        const quint16 universe = quint16(parser.value(universeOption).toUInt());
         // The device id holds the node's index and the responder's number.
         for (int n = 0; n < responders; ++n)
             sim.rdm(index).addResponder(universe, KeltoTest::RdmSimResponder::numberedUid(quint32(index) << 16 | quint32(n)));
