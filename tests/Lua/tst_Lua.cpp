@@ -90,10 +90,9 @@ private Q_SLOTS:
               __scriptname, __product, tostring(print == core_print), tostring(core_loads),
               package.path == '' and 'nopath' or package.path, package.cpath == '' and 'nocpath' or package.cpath,
               type(include), type(_msgbox), type(coroutine), type(io), type(os), type(utf8), type(debug),
-              tostring(__MODULE_LOADED_keltomanager/keltocore == nil)
+              tostring(_G['__MODULE_LOADED_keltomanager/keltocore'] == nil)
             }, '|')
-        )").replace(QStringLiteral("__MODULE_LOADED_keltomanager/keltocore"),
-                     QStringLiteral("_G['__MODULE_LOADED_keltomanager/keltocore']"))));
+        )")));
         QCOMPARE(global(script, "report"),
                  QStringLiteral("regex.lua|Veranto Kelto|true|1|nopath|nocpath|function|function|table|table|table|table|table|false"));
         QVERIFY(reporter.reports.isEmpty());
