@@ -1,6 +1,7 @@
 #include "Logging/Logging.h"
 #include "Network/I_NetworkAccess.h"
 #include "Network/InterfaceController.h"
+#include "common/MadeUpInterfaces.h"
 
 #include <QtTest>
 
@@ -21,20 +22,10 @@ private Q_SLOTS:
         KeltoManager::Logging::initLogging(false);
         QList<InterfaceRecord> system;
         for (int i = 0; i < 6; ++i) {
-            InterfaceRecord record;
-            record.name = QStringLiteral("eth%1").arg(i);
-            record.humanReadableName = record.name;
-            record.hardwareAddress = QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 10, QLatin1Char('0'));
-            record.type = QNetworkInterface::Ethernet;
-            record.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-            record.index = i + 2;
-            for (const QString& address : { QStringLiteral("198.18.%1.1").arg(i), QStringLiteral("198.19.%1.1").arg(i), QStringLiteral("fe80::%1").arg(i + 1) }) {
-                QNetworkAddressEntry entry;
-                entry.setIp(QHostAddress(address));
-                entry.setPrefixLength(address.contains(':') ? 64 : 24);
-                record.addressEntries.append(entry);
-            }
-            system.append(record);
+            system.append(KeltoTest::interfaceRecord(QStringLiteral("eth%1").arg(i), QNetworkInterface::Ethernet,
+                                                     QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 10, QLatin1Char('0')), i + 2,
+                                                     { QStringLiteral("198.18.%1.1/24").arg(i), QStringLiteral("198.19.%1.1/24").arg(i),
+                                                       QStringLiteral("fe80::%1/64").arg(i + 1) }));
         }
         InterfaceController::SetInterfaceSource([system] { return system; });
         InterfaceController::Init();

@@ -1,40 +1,17 @@
 #include "Logging/Logging.h"
 #include "Network/InterfaceController.h"
 #include "common/LogCapture.h"
+#include "common/MadeUpInterfaces.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace KeltoManager::Network;
 using KeltoTest::LogCapture;
+using KeltoTest::addressEntry;
+using KeltoTest::interfaceRecord;
 
 namespace {
-
-const QNetworkInterface::InterfaceFlags kLive = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-
-QNetworkAddressEntry addressEntry(const QString& addressWithPrefix)
-{
-    const auto subnet = QHostAddress::parseSubnet(addressWithPrefix);
-    QNetworkAddressEntry entry;
-    entry.setIp(QHostAddress(addressWithPrefix.section(QLatin1Char('/'), 0, 0)));
-    entry.setPrefixLength(subnet.second);
-    return entry;
-}
-
-InterfaceRecord record(const QString& name, QNetworkInterface::InterfaceType type, const QString& mac, int index,
-                       const QStringList& addresses = { "198.18.0.1/24" }, QNetworkInterface::InterfaceFlags flags = kLive)
-{
-    InterfaceRecord r;
-    r.name = name;
-    r.humanReadableName = name + " adapter";
-    r.hardwareAddress = mac;
-    r.type = type;
-    r.flags = flags;
-    r.index = index;
-    for (const QString& address : addresses)
-        r.addressEntries.append(addressEntry(address));
-    return r;
-}
 
 QStringList listed()
 {
@@ -63,10 +40,11 @@ class TestInterfaceController : public QObject {
 
     QList<InterfaceRecord> system;
 
-    InterfaceRecord eth0() const { return record("eth0", QNetworkInterface::Ethernet, "00:11:22:33:44:00", 2, { "198.18.0.1/24" }); }
-    InterfaceRecord eth1() const { return record("eth1", QNetworkInterface::Ethernet, "00:11:22:33:44:01", 3, { "198.18.1.1/24" }); }
-    InterfaceRecord eth2() const { return record("eth2", QNetworkInterface::Ethernet, "00:11:22:33:44:02", 4, { "198.18.2.1/24" }); }
-    InterfaceRecord wlan0() const { return record("wlan0", QNetworkInterface::Wifi, "00:11:22:33:44:0f", 5, { "198.18.9.1/24" }); }
+    InterfaceRecord eth0() const { return interfaceRecord("eth0", QNetworkInterface::Ethernet, "00:11:22:33:44:00", 2, { "198.18.0.1/24" }); }
+    InterfaceRecord eth1() const { return interfaceRecord("eth1", QNetworkInterface::Ethernet, "00:11:22:33:44:01", 3, { "198.18.1.1/24" }); }
+    InterfaceRecord eth2() const { return interfaceRecord("eth2", QNetworkInterface::Ethernet, "00:11:22:33:44:02", 4, { "198.18.2.1/24" }); }
+    InterfaceRecord wlan0() const { return interfaceRecord("wlan0", QNetworkInterface::Wifi, "00:11:22:33:44:0f", 5, { "198.18.9.1/24" }); }
+    InterfaceRecord lo() const { return interfaceRecord("lo", QNetworkInterface::Loopback, "00:00:00:00:00:00", 1, { "127.0.0.1/8" }); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -95,20 +73,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<InterfaceRecord>("candidate");
         QTest::addColumn<bool>("listed");
-        QTest::newRow("ethernet") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9) << true;
-        QTest::newRow("virtual") << record("x", QNetworkInterface::Virtual, "02:00:00:00:00:01", 9) << true;
-        QTest::newRow("unknown") << record("x", QNetworkInterface::Unknown, "", 9) << true;
-        QTest::newRow("loopback") << record("lo", QNetworkInterface::Loopback, "00:00:00:00:00:00", 1, { "127.0.0.1/8" }) << false;
-        QTest::newRow("ppp") << record("x", QNetworkInterface::Ppp, "", 9) << false;
-        QTest::newRow("no IPv4") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "fe80::1/64" }) << false;
-        QTest::newRow("no address") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, {}) << false;
-        QTest::newRow("down") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
+        QTest::newRow("ethernet") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9) << true;
+        QTest::newRow("virtual") << interfaceRecord("x", QNetworkInterface::Virtual, "02:00:00:00:00:01", 9) << true;
+        QTest::newRow("unknown") << interfaceRecord("x", QNetworkInterface::Unknown, "", 9) << true;
+        QTest::newRow("loopback") << lo() << false;
+        QTest::newRow("ppp") << interfaceRecord("x", QNetworkInterface::Ppp, "", 9) << false;
+        QTest::newRow("no IPv4") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "fe80::1/64" }) << false;
+        QTest::newRow("no address") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, {}) << false;
+        QTest::newRow("down") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
                                         QNetworkInterface::CanMulticast)
                               << false;
-        QTest::newRow("cable out") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
+        QTest::newRow("cable out") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
                                              QNetworkInterface::IsUp | QNetworkInterface::CanMulticast)
                                    << false;
-        QTest::newRow("no multicast") << record("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
+        QTest::newRow("no multicast") << interfaceRecord("x", QNetworkInterface::Ethernet, "02:00:00:00:00:01", 9, { "198.18.5.1/24" },
                                                 QNetworkInterface::IsUp | QNetworkInterface::IsRunning)
                                       << false;
     }
@@ -181,8 +159,8 @@ private Q_SLOTS:
 
     void interfacesWithoutHardwareAddressAreMatchedByName()
     {
-        const InterfaceRecord tun0 = record("tun0", QNetworkInterface::Unknown, "", 20, { "198.18.20.1/24" });
-        const InterfaceRecord tun1 = record("tun1", QNetworkInterface::Unknown, "", 21, { "198.18.21.1/24" });
+        const InterfaceRecord tun0 = interfaceRecord("tun0", QNetworkInterface::Unknown, "", 20, { "198.18.20.1/24" });
+        const InterfaceRecord tun1 = interfaceRecord("tun1", QNetworkInterface::Unknown, "", 21, { "198.18.21.1/24" });
         system = { eth0(), tun0 };
         InterfaceController::Init();
         system = { eth0(), tun0, tun1 };
@@ -212,7 +190,7 @@ private Q_SLOTS:
     void interfacesSharingAHardwareAddressKeepTheirOwnRecords()
     {
         // A VLAN reports the hardware address of its adapter.
-        const InterfaceRecord vlan = record("eth0.10", QNetworkInterface::Ethernet, eth0().hardwareAddress, 8, { "198.18.10.1/24" });
+        const InterfaceRecord vlan = interfaceRecord("eth0.10", QNetworkInterface::Ethernet, eth0().hardwareAddress, 8, { "198.18.10.1/24" });
         system = { eth0(), vlan };
         InterfaceController::Init();
         QCOMPARE(listed(), QStringList({ "eth0", "eth0.10" }));
@@ -254,7 +232,7 @@ private Q_SLOTS:
         InterfaceRecord first = eth0();
         first.addressEntries.append(addressEntry("198.18.0.77/24"));
         first.addressEntries.append(addressEntry("fe80::1/64"));
-        system = { record("lo", QNetworkInterface::Loopback, "00:00:00:00:00:00", 1, { "127.0.0.1/8" }), first, wlan0() };
+        system = { lo(), first, wlan0() };
         InterfaceController::Init();
         QCOMPARE(listed(), QStringList({ "eth0", "wlan0 (disabled)" }));
         QCOMPARE(InterfaceController::IsLocalAddress(QHostAddress(address)), local);
@@ -273,7 +251,9 @@ private Q_SLOTS:
     void logLines()
     {
         LogCapture log("NETWORK");
-        system = { eth0(), wlan0(), record("lo", QNetworkInterface::Loopback, "00:00:00:00:00:00", 1, { "127.0.0.1/8" }, QNetworkInterface::IsUp | QNetworkInterface::IsRunning) };
+        InterfaceRecord loopback = lo();
+        loopback.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+        system = { eth0(), wlan0(), loopback };
         InterfaceController::Init();
         QCOMPARE(log.lines(), QStringList({
                                   "info: Initializing Network Interfaces!",

@@ -1,4 +1,5 @@
 #include "Network/InterfaceRecord.h"
+#include "common/MadeUpInterfaces.h"
 
 #include <QtTest>
 
@@ -33,12 +34,8 @@ private Q_SLOTS:
         QFETCH(QString, destination);
         QFETCH(QString, source);
         InterfaceRecord record;
-        for (const QString& text : entries) {
-            QNetworkAddressEntry entry;
-            entry.setIp(QHostAddress(text.section('/', 0, 0)));
-            entry.setPrefixLength(text.section('/', 1).toInt());
-            record.addressEntries.append(entry);
-        }
+        for (const QString& text : entries)
+            record.addressEntries.append(KeltoTest::addressEntry(text));
         QCOMPARE(record.sourceAddressFor(QHostAddress(destination)), source.isEmpty() ? QHostAddress() : QHostAddress(source));
     }
 
