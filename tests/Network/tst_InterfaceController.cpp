@@ -208,6 +208,13 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList({ "eth0", "eth0.10" }));
         QCOMPARE(entryNamed("eth0.10").interface.sourceAddressFor(QHostAddress("255.255.255.255")), QHostAddress("198.18.11.1"));
         QCOMPARE(entryNamed("eth0").interface.sourceAddressFor(QHostAddress("255.255.255.255")), QHostAddress("198.18.0.1"));
+
+        // Renamed, it takes its own new record, not its adapter's.
+        InterfaceRecord renamed = moved;
+        renamed.name = "vlan10";
+        system = { eth0(), renamed };
+        InterfaceController::UpdateInterfaces();
+        QCOMPARE(listed(), QStringList({ "eth0", "vlan10" }));
     }
 
     void localAddresses_data()
