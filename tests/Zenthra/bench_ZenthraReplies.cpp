@@ -3,6 +3,7 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 #include "Zenthra/Zenthra.h"
 #include "common/FakeNetworkAccess.h"
+#include "sim/ZenthraNodeLayouts.h"
 #include "sim/ZenthraSimNode.h"
 
 #include <QtTest>
@@ -12,16 +13,12 @@ using KeltoTest::ZenthraSimNode;
 
 namespace {
 
-constexpr int kTypeOfKind[] = { 3, 7, 4, 6, 8, 11, 9 };
-
 ZenthraSimNode::Options nodeOptions(int n, int kind)
 {
     ZenthraSimNode::Options options;
-    options.mac = QByteArray::fromHex("801f5e000000");
-    options.mac[4] = char(n >> 8);
-    options.mac[5] = char(n & 0xFF);
+    options.mac = ZenthraSimNode::macOf(n);
     options.layoutKind = kind;
-    options.typeCode = kTypeOfKind[kind];
+    options.typeCode = KeltoTest::ZenthraNodeLayouts::typeCodeOf(kind);
     options.address = QHostAddress(QStringLiteral("198.18.0.2"));
     return options;
 }

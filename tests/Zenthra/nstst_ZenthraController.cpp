@@ -24,8 +24,6 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kOnlineTimeoutMs = 600;
 
-QByteArray macOf(int n) { return QByteArray::fromHex("801f12ab0000").replace(5, 1, QByteArray(1, char(n))); }
-
 // The program's Zenthra controller against simulated nodes on the peer side of the lab.
 class TestZenthraLab : public QObject {
     Q_OBJECT
@@ -36,7 +34,7 @@ class TestZenthraLab : public QObject {
     ZenthraSimNode* addNode(int n, int typeCode, int kind, int link = 0, const QHostAddress& address = QHostAddress())
     {
         ZenthraSimNode::Options options;
-        options.mac = macOf(n);
+        options.mac = ZenthraSimNode::macOf(n);
         options.typeCode = typeCode;
         options.layoutKind = kind;
         options.address = address.isNull() ? NetLab::peerAddress(link) : address;
@@ -220,7 +218,7 @@ private Q_SLOTS:
 
         // ...and even a well-formed reply sent from the PC's own address is no node.
         ZenthraSimNode::Options options;
-        options.mac = macOf(50);
+        options.mac = ZenthraSimNode::macOf(50);
         options.layoutKind = 0;
         QUdpSocket socket;
         QVERIFY(socket.bind(NetLab::appAddress(0), 0));

@@ -22,12 +22,10 @@ namespace {
 const QHostAddress kPcAddress(QStringLiteral("198.18.0.1"));
 constexpr int kInterfaceIndex = 7;
 
-QByteArray macOf(int n) { return QByteArray::fromHex("801f12000000").replace(4, 2, QByteArray::fromHex(QByteArray::number(n, 16).rightJustified(4, '0'))); }
-
 ZenthraSimNode::Options nodeOptions(int n, int typeCode, int kind)
 {
     ZenthraSimNode::Options options;
-    options.mac = macOf(n);
+    options.mac = ZenthraSimNode::macOf(n);
     options.typeCode = typeCode;
     options.layoutKind = kind;
     options.address = QHostAddress(QStringLiteral("198.18.0.%1").arg(100 + n));
@@ -136,12 +134,12 @@ private Q_SLOTS:
         node.setText("Default_Name", "Kelto Solo");
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
-        QCOMPARE(device->mac(), macOf(2));
+        QCOMPARE(device->mac(), ZenthraSimNode::macOf(2));
         QCOMPARE(device->address(), options.address);
         QCOMPARE(device->deviceType(), 4);
         QCOMPARE(int(device->protocolVersion()), 5);
         const Config::Field* mac = device->config()->getField("MACAddress");
-        QCOMPARE(mac->value, macOf(2));
+        QCOMPARE(mac->value, ZenthraSimNode::macOf(2));
         QCOMPARE(mac->type, Config::ByteArray);
         QCOMPARE(text(device, "NetworkInterfaceName"), QStringLiteral("Lab link"));
         QCOMPARE(text(device, "DEVICE_CLASS"), QStringLiteral("KeltoSolo"));
@@ -330,13 +328,13 @@ private Q_SLOTS:
         rig.deliver(node);
         rig.network.sent.clear();
 
-        rig.controller->sendCommand(macOf(9) + QByteArray("\x01\x02", 2), 4, 0);
-        rig.controller->sendCommand(macOf(10), 4, 0);
-        rig.controller->sendIdentify(macOf(9));
+        rig.controller->sendCommand(ZenthraSimNode::macOf(9) + QByteArray("\x01\x02", 2), 4, 0);
+        rig.controller->sendCommand(ZenthraSimNode::macOf(10), 4, 0);
+        rig.controller->sendIdentify(ZenthraSimNode::macOf(9));
         QCOMPARE(rig.network.sent.size(), 3);
-        QCOMPARE(rig.network.sent[0].data(), buildCommand(macOf(9), 6, 4, 0));
+        QCOMPARE(rig.network.sent[0].data(), buildCommand(ZenthraSimNode::macOf(9), 6, 4, 0));
         QCOMPARE(rig.network.sent[1].data().mid(26, 2), QByteArray(2, '\0'));
-        QCOMPARE(rig.network.sent[2].data(), buildIdentify(macOf(9)));
+        QCOMPARE(rig.network.sent[2].data(), buildIdentify(ZenthraSimNode::macOf(9)));
         for (const QNetworkDatagram& datagram : qAsConst(rig.network.sent)) {
             QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
             QCOMPARE(datagram.destinationPort(), 6554);

@@ -64,7 +64,6 @@ void ZenthraNodeFarm::readPending()
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
-        datagrams.append(datagram);
         const QString device = deviceByIndex.value(int(datagram.interfaceIndex()));
         bool isPoll = false;
         for (const auto& node : nodes) {

@@ -30,10 +30,7 @@ public:
     bool open();
     ZenthraSimNode* addNode(const ZenthraSimNode::Options& options);
     ZenthraSimNode* node(int index) const { return nodes.at(size_t(index)).get(); }
-    int nodeCount() const { return int(nodes.size()); }
 
-    // Every datagram the nodes were sent, in order of arrival.
-    const QList<QNetworkDatagram>& received() const { return datagrams; }
     // Polls that arrived through that peer-side device (e.g. "kmP1").
     int pollsOn(const QString& device) const { return pollsByDevice.value(device); }
     int repliesSent() const { return sent; }
@@ -49,7 +46,6 @@ private:
     std::vector<std::unique_ptr<ZenthraSimNode>> nodes;
     QHash<int, QString> deviceByIndex;
     std::map<quint32, std::unique_ptr<QUdpSocket>> sendSockets; // by IPv4 address
-    QList<QNetworkDatagram> datagrams;
     QHash<QString, int> pollsByDevice;
     QList<QPair<QUdpSocket*, QNetworkDatagram>> outgoing;
     QTimer retryTimer;

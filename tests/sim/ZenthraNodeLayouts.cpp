@@ -94,13 +94,10 @@ const NodeSlot* ZenthraNodeLayouts::find(int kind, const QString& name)
     return nullptr;
 }
 
-bool ZenthraNodeLayouts::unused(int kind, int offset)
+int ZenthraNodeLayouts::typeCodeOf(int kind)
 {
-    for (const NodeSlot& slot : slotsOf(kind)) {
-        if (offset >= slot.offset && offset < slot.offset + slot.width)
-            return false;
-    }
-    return true;
+    static constexpr int kTypeOfKind[] = { 3, 7, 4, 6, 8, 11, 9 };
+    return kTypeOfKind[kind];
 }
 
 } // namespace KeltoTest

@@ -23,8 +23,8 @@ public:
     static int extent(int kind);
     // The slot of that name; null when the kind has none.
     static const NodeSlot* find(int kind, const QString& name);
-    // Whether the byte at offset belongs to no slot.
-    static bool unused(int kind, int offset);
+    // A device-type code whose nodes report blocks of that kind (0 to 6).
+    static int typeCodeOf(int kind);
 };
 
 } // namespace KeltoTest

@@ -10,7 +10,6 @@ namespace {
 
 // The node's side of the wire format, written out apart from the program's builders.
 const QByteArray kMagic("Zenthra\0", 8);
-const QByteArray kSecondMagic("Zenthr2\0", 8);
 constexpr quint16 kPoll = 0x3000;
 constexpr quint16 kPollReply = 0x3010;
 constexpr quint16 kSetConfig = 0x3001;
@@ -35,6 +34,14 @@ void put16(QByteArray& bytes, int offset, quint16 value)
 } // namespace
 
 ZenthraSimNode::ZenthraSimNode(const Options& options) : opts(options) { resetToDefaults(); }
+
+QByteArray ZenthraSimNode::macOf(int n)
+{
+    QByteArray mac = QByteArray::fromHex("801f5e000000");
+    mac[4] = char(n >> 8);
+    mac[5] = char(n & 0xFF);
+    return mac;
+}
 
 QByteArray ZenthraSimNode::checkValue() const
 {
@@ -94,7 +101,7 @@ QByteArray ZenthraSimNode::field(const QString& name) const
 QByteArray ZenthraSimNode::reply() const
 {
     QByteArray header(kHeader, '\0');
-    header.replace(0, 8, opts.secondMagic ? kSecondMagic : kMagic);
+    header.replace(0, 8, kMagic);
     put16(header, 8, kPollReply);
     put16(header, 10, opts.version);
     header.replace(12, 6, opts.mac.left(6));

@@ -18,7 +18,6 @@ public:
         int typeCode = 3;         // byte 26 of its replies
         int layoutKind = 0;       // the block it reports; -1 for a type without layout
         quint16 version = 4;
-        bool secondMagic = false; // answers with "Zenthr2"
         QHostAddress address;     // its address in the block, and its source address when set
         QString link;             // the peer-side device it sits behind; empty: every link
     };
@@ -35,6 +34,9 @@ public:
     };
 
     explicit ZenthraSimNode(const Options& options);
+
+    // A MAC of its own for the n-th simulated node (n below 65536).
+    static QByteArray macOf(int n);
 
     const Options& options() const { return opts; }
     QByteArray mac() const { return opts.mac; }
@@ -53,7 +55,6 @@ public:
     bool repliesViaGroup() const { return groupReplies; }
     // A silent node answers nothing until it speaks again.
     void setSilent(bool silent) { quiet = silent; }
-    bool isSilent() const { return quiet; }
 
     // The poll reply the node sends now.
     QByteArray reply() const;

@@ -1,6 +1,7 @@
 // Simulated Zenthra nodes as a program of their own, for runs by hand inside the lab:
 //   ip netns exec "$KELTO_LAB_PEER_NS" kelto-sim-zenthra --nodes 1000 --seconds 90
 #include "sim/ZenthraNodeFarm.h"
+#include "sim/ZenthraNodeLayouts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,14 +9,8 @@
 #include <QTimer>
 
 using KeltoTest::ZenthraNodeFarm;
+using KeltoTest::ZenthraNodeLayouts;
 using KeltoTest::ZenthraSimNode;
-
-namespace {
-
-// Device-type codes of the layout kinds 0 to 6.
-constexpr int kTypeOfKind[] = { 3, 7, 4, 6, 8, 11, 9 };
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,11 +48,9 @@ int main(int argc, char** argv)
     const QStringList addresses = qEnvironmentVariable("KELTO_LAB_PEER_IPS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int n = 0; n < count; ++n) {
         ZenthraSimNode::Options options;
-        options.mac = QByteArray::fromHex("801f5e000000");
-        options.mac[4] = char(n >> 8);
-        options.mac[5] = char(n & 0xFF);
+        options.mac = ZenthraSimNode::macOf(n);
         options.layoutKind = kinds[n % kinds.size()];
-        options.typeCode = kTypeOfKind[options.layoutKind];
+        options.typeCode = ZenthraNodeLayouts::typeCodeOf(options.layoutKind);
         if (!addresses.isEmpty())
             options.address = QHostAddress(addresses[n % addresses.size()]);
         farm.addNode(options);
