@@ -3,24 +3,26 @@
 #include "Zenthra/Device/ZenthraDevice.h"
 #include "Zenthra/Layout/ConfigLayouts.h"
 #include "Zenthra/ZenthraSettings.h"
+#include "common/DescribeConfig.h"
 #include "sim/ZenthraNodeLayouts.h"
 
 #include <QtEndian>
 #include <QtTest>
 
 using namespace KeltoManager;
+using KeltoTest::fieldNames;
 using KeltoTest::NodeSlot;
 using KeltoTest::ZenthraNodeLayouts;
 
 namespace {
 
-const QByteArray kUnusedFill(1, char(0xEE));
+constexpr char kUnusedFill = char(0xEE);
 
 // A block where every slot holds its own pattern, unused bytes hold 0xEE and each text is
 // followed by a zero and more 0xEE bytes.
 QByteArray patternBlock(int kind)
 {
-    QByteArray block(ZenthraNodeLayouts::extent(kind), kUnusedFill[0]);
+    QByteArray block(ZenthraNodeLayouts::extent(kind), kUnusedFill);
     int index = 0;
     for (const NodeSlot& slot : ZenthraNodeLayouts::slotsOf(kind)) {
         ++index;
@@ -49,14 +51,6 @@ QStringList markersOf(int kind)
     default:
         return {};
     }
-}
-
-QStringList fieldNames(const Config::I_DynamicConfig& record)
-{
-    QStringList names;
-    for (const Config::Field* field : *record.fields())
-        names.append(field->name());
-    return names;
 }
 
 const QStringList kConstructorFields = { "DEVICE_TYPE", "DEVICE_CLASS", "MACAddress", "IPAddress", "NetworkInterfaceName",

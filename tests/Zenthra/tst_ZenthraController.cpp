@@ -296,7 +296,7 @@ private Q_SLOTS:
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
         if (virtualNode)
-            device->config()->getField("VIRTUAL");
+            device->config()->addField("VIRTUAL");
         if (kind >= 0)
             device->config()->getField("Node_Name")->setData(QStringLiteral("Edited"));
         rig.events.clear();
@@ -382,10 +382,10 @@ private Q_SLOTS:
 
         // ...nor touches a known one, even an offline one.
         Rig known;
-        known.controller->setOnlineTimeout(20);
         node.setFault(ZenthraSimNode::Fault::None);
         known.deliver(node);
-        QTRY_VERIFY_WITH_TIMEOUT(!known.device(0)->isOnline(), 2000);
+        known.device(0)->deviceOnlineTimerTimeout();
+        QVERIFY(!known.device(0)->isOnline());
         const QString before = known.device(0)->config()->toString();
         known.events.clear();
         node.setFault(ZenthraSimNode::Fault(fault));

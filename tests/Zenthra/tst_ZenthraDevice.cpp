@@ -2,6 +2,7 @@
 #include "Logging/Logging.h"
 #include "Zenthra/Device/ZenthraDevice.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
+#include "common/DescribeConfig.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -53,10 +54,7 @@ private Q_SLOTS:
     void newNodeHoldsTheSevenFields()
     {
         ZenthraDevice device(8, 5);
-        QStringList names;
-        for (const Config::Field* field : *device.config()->fields())
-            names.append(field->name());
-        QCOMPARE(names, (QStringList{ "DEVICE_TYPE", "DEVICE_CLASS", "MACAddress", "IPAddress", "NetworkInterfaceName",
+        QCOMPARE(KeltoTest::fieldNames(*device.config()), (QStringList{ "DEVICE_TYPE", "DEVICE_CLASS", "MACAddress", "IPAddress", "NetworkInterfaceName",
                                       "FirmwareVersion", "VENDOR" }));
         QCOMPARE(device.deviceType(), 8);
         QCOMPARE(int(device.protocolVersion()), 5);
@@ -120,7 +118,8 @@ private Q_SLOTS:
         const Config::Field* counts = device.config()->getField("RDM_Device_Count");
         QCOMPARE(counts->value, QByteArray(64, '\0'));
         QCOMPARE(counts->type, Config::ByteArray);
-        QTest::qWait(120); // several more timeouts
+        device.deviceOnlineTimerTimeout();
+        device.deviceOnlineTimerTimeout();
         QCOMPARE(offline.count(), 1);
     }
 

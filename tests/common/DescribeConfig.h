@@ -29,4 +29,13 @@ inline QStringList describe(const KeltoManager::Config::I_DynamicConfig& config)
     return out;
 }
 
+// The field names in list order.
+inline QStringList fieldNames(const KeltoManager::Config::I_DynamicConfig& config)
+{
+    QStringList names;
+    for (const KeltoManager::Config::Field* field : *config.fields())
+        names.append(field->name());
+    return names;
+}
+
 } // namespace KeltoTest
