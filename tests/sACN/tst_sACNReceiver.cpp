@@ -238,6 +238,11 @@ private Q_SLOTS:
         tick(1);
         QCOMPARE(entriesOf(source.cid), QStringList());
         QCOMPARE(controller->activeSources().size(), 1); // the source itself stays
+
+        // Announced again, they are new entries.
+        receive(source.discoveryPacket({ 2, 1 }), kDiscoveryGroup);
+        QCOMPARE(entriesOf(source.cid), (QStringList{ "2:10", "1:10" }));
+        QCOMPARE(activeSpy->count(), 4);
     }
 
     void repeatedAnnouncementRefreshesItsEntry()
