@@ -13,14 +13,6 @@ using KeltoTest::sACNSource;
 class BenchsACNReceive : public QObject {
     Q_OBJECT
 
-    static QVector<quint16> firstUniverses(int count)
-    {
-        QVector<quint16> universes;
-        for (int i = 1; i <= count; ++i)
-            universes.append(quint16(i));
-        return universes;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -52,7 +44,7 @@ private Q_SLOTS:
         sACN controller(network);
         sACNSource source;
         const QNetworkDatagram datagram =
-            sACNSource::received(source.discoveryPacket(firstUniverses(512)), QHostAddress(QStringLiteral("239.255.250.214")));
+            sACNSource::received(source.discoveryPacket(sACNSource::universes(1, 512)), QHostAddress(QStringLiteral("239.255.250.214")));
         controller.sacn_receive_packet(datagram);
         QBENCHMARK {
             controller.sacn_receive_packet(datagram);
@@ -69,7 +61,7 @@ private Q_SLOTS:
         connect(&controller, &sACN::sACNActiveUni, this, [&created] { ++created; });
         sACNSource source;
         const QNetworkDatagram datagram =
-            sACNSource::received(source.discoveryPacket(firstUniverses(512)), QHostAddress(QStringLiteral("239.255.250.214")));
+            sACNSource::received(source.discoveryPacket(sACNSource::universes(1, 512)), QHostAddress(QStringLiteral("239.255.250.214")));
         QBENCHMARK {
             controller.sacn_receive_packet(datagram);
             for (int tick = 0; tick <= sACN::kUniverseCountdown; ++tick)

@@ -22,6 +22,7 @@ using KeltoTest::sACNSource;
 namespace {
 
 const QString kDiscoveryGroup = QStringLiteral("239.255.250.214");
+const QList<int> kBothLinks{ 0, 1 };
 
 // What one sACNDmxData carried that the checks need.
 struct Seen {
@@ -60,22 +61,15 @@ class TestsACNLab : public QObject {
         QCOMPARE(universesSeen(), QList<int>{ expected });
     }
 
-    static bool groupJoinedEverywhere(const QString& group)
+    // The app-side links on which the group is joined.
+    static QList<int> linksJoining(const QString& group)
     {
-        for (int link = 0; link < NetLab::links(); ++link) {
-            if (!NetLab::igmpGroups(NetLab::appDevice(link)).contains(group))
-                return false;
-        }
-        return true;
-    }
-
-    static bool groupJoinedNowhere(const QString& group)
-    {
+        QList<int> links;
         for (int link = 0; link < NetLab::links(); ++link) {
             if (NetLab::igmpGroups(NetLab::appDevice(link)).contains(group))
-                return false;
+                links.append(link);
         }
-        return true;
+        return links;
     }
 
 private Q_SLOTS:
@@ -93,24 +87,24 @@ private Q_SLOTS:
 
     void cleanupTestCase() { controller.reset(); }
 
-    void discoveryGroupJoinedAtStart() { QVERIFY(groupJoinedEverywhere(kDiscoveryGroup)); }
+    void discoveryGroupJoinedAtStart() { QCOMPARE(linksJoining(kDiscoveryGroup), kBothLinks); }
 
     void onlyTheWatchedGroupArrives()
     {
         controller->setReceiveUniverse(5);
-        QVERIFY(groupJoinedEverywhere(QStringLiteral("239.255.0.5")));
+        QCOMPARE(linksJoining(QStringLiteral("239.255.0.5")), kBothLinks);
         sendToBoth(5);
         QCOMPARE(seen.first().dmxSize, 513);
         QCOMPARE(seen.first().sender, NetLab::peerAddress(0));
 
         controller->setReceiveUniverse(6);
-        QVERIFY(groupJoinedEverywhere(QStringLiteral("239.255.0.6")));
-        QVERIFY(groupJoinedNowhere(QStringLiteral("239.255.0.5")));
+        QCOMPARE(linksJoining(QStringLiteral("239.255.0.6")), kBothLinks);
+        QCOMPARE(linksJoining(QStringLiteral("239.255.0.5")), QList<int>());
         sendToBoth(6);
 
         controller->setReceiveUniverse(64214); // refused: discovery must stay joined
-        QVERIFY(groupJoinedEverywhere(kDiscoveryGroup));
-        QVERIFY(groupJoinedEverywhere(QStringLiteral("239.255.0.6")));
+        QCOMPARE(linksJoining(kDiscoveryGroup), kBothLinks);
+        QCOMPARE(linksJoining(QStringLiteral("239.255.0.6")), kBothLinks);
     }
 
     void unicastArrivesWhateverIsWatched()
@@ -130,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(controller->activeSources().first()->universes.size(), 2);
         // About 1.1 s on the controller's own ageing timer.
         QTRY_VERIFY_WITH_TIMEOUT(controller->activeSources().first()->universes.isEmpty(), 3000);
-        QVERIFY(groupJoinedEverywhere(kDiscoveryGroup));
+        QCOMPARE(linksJoining(kDiscoveryGroup), kBothLinks);
     }
 
     // Once per enabled interface, from port 5568, to the universe's group; the copies looped

@@ -40,14 +40,6 @@ QByteArray with8(QByteArray packet, int offset, quint8 value)
     return packet;
 }
 
-QVector<quint16> range(quint16 first, int count)
-{
-    QVector<quint16> universes;
-    for (int i = 0; i < count; ++i)
-        universes.append(quint16(first + i));
-    return universes;
-}
-
 QByteArray cidNumber(int n) { return QByteArray(12, '\x42') + QByteArray::fromHex(QByteArray::number(n, 16).rightJustified(8, '0')); }
 
 } // namespace
@@ -287,7 +279,7 @@ private Q_SLOTS:
         QFETCH(int, lengthField);
         QFETCH(int, entries);
         sACNSource source;
-        receive(with16(source.discoveryPacket(range(1, listed)), 112, quint16(lengthField)), kDiscoveryGroup);
+        receive(with16(source.discoveryPacket(sACNSource::universes(1, listed)), 112, quint16(lengthField)), kDiscoveryGroup);
         QCOMPARE(controller->activeSources().size(), 1);
         QCOMPARE(controller->activeSources().first()->universes.size(), entries);
         QCOMPARE(activeSpy->count(), entries);

@@ -56,6 +56,14 @@ QByteArray sACNSource::discoveryPacket(const QVector<quint16>& universes, quint8
     return packet;
 }
 
+QVector<quint16> sACNSource::universes(quint16 first, int count)
+{
+    QVector<quint16> list;
+    for (int i = 0; i < count; ++i)
+        list.append(quint16(first + i));
+    return list;
+}
+
 QNetworkDatagram sACNSource::received(const QByteArray& packet, const QHostAddress& destination, const QHostAddress& sender,
                                       quint16 destinationPort)
 {

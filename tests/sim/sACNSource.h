@@ -36,6 +36,8 @@ public:
     // `slotCount` levels (short frames too), all at `level`.
     QByteArray dataPacket(quint16 universe, int slotCount, quint8 level) const;
     QByteArray discoveryPacket(const QVector<quint16>& universes, quint8 page = 0, quint8 lastPage = 0) const;
+    // `count` universes from `first` on, for discovery lists.
+    static QVector<quint16> universes(quint16 first, int count);
 
     // The datagram the program's network layer hands its controllers: from `sender`, to
     // `destination` on port 5568.
