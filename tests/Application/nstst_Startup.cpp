@@ -95,8 +95,9 @@ private Q_SLOTS:
         stop(run);
         QVERIFY2(!found.isEmpty(), "the Manager did not finish loading the scripts");
         QVERIFY2(!found.contains(QStringLiteral("| critical - ")), qPrintable(found));
-        const int manager = found.indexOf(QStringLiteral("Initializing Manager"));
-        QVERIFY(found.indexOf(QStringLiteral("Initializing Lua")) < manager);
+        const int lua = found.indexOf(QStringLiteral("Initializing Lua"));
+        QVERIFY(lua >= 0);
+        QVERIFY(lua < found.indexOf(QStringLiteral("Initializing Manager")));
     }
 
     void unknownOptionEndsTheProcess()
