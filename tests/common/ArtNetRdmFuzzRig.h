@@ -3,9 +3,9 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
-#include "common/ArtNetHeader.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeZenthra.h"
+#include "sim/ArtNetNodeSim.h"
 
 #include <QSet>
 
@@ -13,7 +13,7 @@ namespace KeltoTest {
 
 // A fresh Art-Net controller for one fuzz input: one listed node at 198.18.0.20 (also a
 // Zenthra node of type 6, with a second address 198.18.1.20) that lists two responders on
-// Port-Address 0x0105. Datagrams are built here by hand; the fuzz targets build no sim.
+// Port-Address 0x0105.
 struct ArtNetRdmFuzzRig {
     static constexpr quint16 kPortAddress = 0x0105;
 
@@ -33,38 +33,17 @@ struct ArtNetRdmFuzzRig {
         FakeZenthraDevice* zenthraNode = zenthra.addNode(node, secondary, 6);
         if (countBytes >= 0)
             zenthraNode->config()->addField(QStringLiteral("RDM_Device_Count"))->setData(QByteArray(countBytes, '\x01'));
-        receive(pollReply(), node);
-        receive(todData({ responderUid(1), responderUid(2) }), node);
+        ArtNetSimNode listed;
+        listed.address = node;
+        listed.mac = QByteArray::fromHex("02aa00000001");
+        receive(ArtNetNodeSim::pollReply(listed), node);
+        receive(ArtNetRdmPorts::todData(1, kPortAddress, { responderUid(1), responderUid(2) }).first(), node);
     }
 
     void receive(const QByteArray& data, const QHostAddress& sender)
     {
         nowMs += 250; // past the repeat filter's window
-        QNetworkDatagram datagram(data, QHostAddress(QStringLiteral("198.18.0.1")), 6454);
-        datagram.setSender(sender, 6454);
-        controller.art_receive_packet(datagram);
-    }
-
-    QByteArray pollReply() const
-    {
-        QByteArray out = artNetHeader(0x2100, 239);
-        const quint32 ip = node.toIPv4Address();
-        for (int i = 0; i < 4; ++i)
-            out[10 + i] = char(ip >> (24 - 8 * i));
-        out.replace(201, 6, QByteArray::fromHex("02aa00000001"));
-        return out;
-    }
-    static QByteArray todData(const QVector<QByteArray>& uids)
-    {
-        QByteArray out = artNetHeader(0x8100, 28);
-        out[13] = 1;
-        out[21] = char(kPortAddress >> 8);
-        out[23] = char(kPortAddress & 0xFF);
-        out[25] = char(uids.size());
-        out[27] = char(uids.size());
-        for (const QByteArray& uid : uids)
-            out += uid;
-        return out;
+        controller.art_receive_packet(ArtNetNodeSim::fromNode(data, sender));
     }
 
     // What must hold whatever arrived: one record per UID, each on its parent's list exactly

@@ -1,3 +1,4 @@
+#include "common/ArtNetHeader.h"
 #include "common/ArtNetRdmFuzzRig.h"
 #include "common/FuzzSupport.h"
 
@@ -10,17 +11,14 @@
 // queue tick after it); then the datagram from byte 12 on, after the ID, OpCode and version.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
-        return true;
-    }();
+    static const bool ready = KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
     Q_UNUSED(ready)
     KeltoTest::ArtNetRdmFuzzRig rig(64);
     size_t at = 0;
     while (at + 2 <= size) {
         const size_t length = qMin<size_t>(data[at], size - at - 2);
         const uint8_t control = data[at + 1];
-        const QByteArray datagram = KeltoTest::artNetHeader(0x8300, 12)
+        const QByteArray datagram = KeltoTest::artNetHeader(KeltoTest::ArtNetOp::Rdm, 12)
             + QByteArray(reinterpret_cast<const char*>(data) + at + 2, int(length));
         rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
         if (control & 0x02) {

@@ -1,3 +1,4 @@
+#include "common/ArtNetHeader.h"
 #include "common/ArtNetRdmFuzzRig.h"
 #include "common/FuzzSupport.h"
 
@@ -11,17 +12,14 @@
 // refresh and move.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
-        return true;
-    }();
+    static const bool ready = KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
     Q_UNUSED(ready)
     if (size == 0)
         return 0;
     const uint8_t control = data[0];
     KeltoTest::ArtNetRdmFuzzRig rig((control & 0x80) ? -1 : (control & 0x7F));
     const QByteArray datagram
-        = KeltoTest::artNetHeader(0x8100, 12) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
+        = KeltoTest::artNetHeader(KeltoTest::ArtNetOp::TodData, 12) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
     rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
     for (int tick = 0; tick < 41; ++tick)
         rig.controller.rdmDeviceTimeoutTick();

@@ -8,8 +8,8 @@
 // reading), so a record read back from its own text must then write that same text again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool setUp = (KeltoTest::fuzzSetUp({ "DYNAMICCONFIG" }), true);
-    (void)setUp;
+    static const bool ready = KeltoTest::fuzzSetUp({ "DYNAMICCONFIG" });
+    Q_UNUSED(ready)
 
     KeltoManager::Config::DynamicConfig config;
     config.fromString(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));

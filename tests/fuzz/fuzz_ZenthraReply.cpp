@@ -10,8 +10,8 @@
 // the PC's own address); the rest is the datagram.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool setUp = (KeltoTest::fuzzSetUp({ "ZENTHRA", "ZENTHRADEVICE" }), true);
-    (void)setUp;
+    static const bool ready = KeltoTest::fuzzSetUp({ "ZENTHRA", "ZENTHRADEVICE" });
+    Q_UNUSED(ready)
     if (size == 0)
         return 0;
 
