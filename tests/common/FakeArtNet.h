@@ -32,6 +32,8 @@ public:
     void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice*, QVector<QByteArray>) override {}
     void usbReply(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray, ushort, QByteArray, bool, uchar, bool) override {}
 
+private:
+    // Always empty: the lists are returned by reference.
     QList<KeltoManager::ArtNet::I_ArtNetDevice*> list;
     QList<KeltoManager::ArtNet::ArtRdmDevice*> responders;
 };

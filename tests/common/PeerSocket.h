@@ -18,7 +18,6 @@ public:
     PeerSocket& operator=(const PeerSocket&) = delete;
 
     bool isBound() const { return bound; }
-    QUdpSocket& socket() { return udp; }
 
     // Joins the group on the peer end of the link.
     bool joinGroup(const QHostAddress& group, int link);
