@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const uint8_t control = data[0];
-    KeltoTest::ArtNetRdmFuzzRig rig((control & 0x80) ? -1 : (control & 0x7F));
+    const int countBytes = (control & 0x80) ? -1 : (control & 0x7F);
+    KeltoTest::ArtNetRdmFuzzRig rig(countBytes);
     const QByteArray datagram
         = KeltoTest::artNetHeader(KeltoTest::ArtNetOp::TodData, 12) + QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1));
     rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
@@ -27,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!rig.consistent())
         __builtin_trap();
     // The counts are written in place, or in a field first grown to 64 bytes.
-    const int before = (control & 0x80) ? 0 : (control & 0x7F);
     const int after = rig.zenthra.nodes.first()->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue().size();
-    if (after != before && after != 64)
+    if (after != qMax(0, countBytes) && after != 64)
         __builtin_trap();
     return 0;
 }
