@@ -1,5 +1,6 @@
 // Simulated Zenthra nodes as a program of their own, for runs by hand inside the lab:
 //   ip netns exec "$KELTO_LAB_PEER_NS" kelto-sim-zenthra --nodes 1000 --seconds 90
+#include "common/NetLab.h"
 #include "sim/ZenthraNodeFarm.h"
 #include "sim/ZenthraNodeLayouts.h"
 
@@ -45,14 +46,14 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "cannot bind UDP port 6554\n";
         return 1;
     }
-    const QStringList addresses = qEnvironmentVariable("KELTO_LAB_PEER_IPS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QList<QHostAddress> addresses = KeltoTest::NetLab::peerAddresses();
     for (int n = 0; n < count; ++n) {
         ZenthraSimNode::Options options;
         options.mac = ZenthraSimNode::macOf(n);
         options.layoutKind = kinds[n % kinds.size()];
         options.typeCode = ZenthraNodeLayouts::typeCodeOf(options.layoutKind);
         if (!addresses.isEmpty())
-            options.address = QHostAddress(addresses[n % addresses.size()]);
+            options.address = addresses[n % addresses.size()];
         farm.addNode(options);
     }
 
