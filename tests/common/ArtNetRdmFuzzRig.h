@@ -6,6 +6,7 @@
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeZenthra.h"
 #include "sim/ArtNetNodeSim.h"
+#include "sim/RdmSimResponder.h"
 
 #include <QSet>
 
@@ -24,7 +25,6 @@ struct ArtNetRdmFuzzRig {
     const QHostAddress node{ QStringLiteral("198.18.0.20") };
     const QHostAddress secondary{ QStringLiteral("198.18.1.20") };
 
-    static QByteArray responderUid(int n) { return QByteArray::fromHex("7a70000000") + char(n); }
 
     // The node's RDM_Device_Count starts with `countBytes` bytes.
     explicit ArtNetRdmFuzzRig(int countBytes)
@@ -37,7 +37,7 @@ struct ArtNetRdmFuzzRig {
         listed.address = node;
         listed.mac = QByteArray::fromHex("02aa00000001");
         receive(ArtNetNodeSim::pollReply(listed), node);
-        receive(ArtNetRdmPorts::todData(1, kPortAddress, { responderUid(1), responderUid(2) }).first(), node);
+        receive(ArtNetRdmPorts::todData(1, kPortAddress, { RdmSimResponder::numberedUid(1), RdmSimResponder::numberedUid(2) }).first(), node);
     }
 
     void receive(const QByteArray& data, const QHostAddress& sender)
