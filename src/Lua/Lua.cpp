@@ -1,6 +1,7 @@
 #include "Lua/Lua.h"
 
 #include "Logging/Logging.h"
+#include "Lua/HostArgs.h"
 #include "Lua/HostFunctions.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
@@ -22,8 +23,7 @@ constexpr int kTickIntervalMs = 66;
 
 void setGlobalText(lua_State* state, const char* name, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    lua_pushlstring(state, utf8.constData(), static_cast<size_t>(utf8.size()));
+    HostArgs::pushText(state, value);
     lua_setglobal(state, name);
 }
 
