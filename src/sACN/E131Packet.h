@@ -24,6 +24,7 @@ inline constexpr quint32 kFramingVectorData = 0x00000002;
 inline constexpr quint32 kFramingVectorDiscovery = 0x00000002;
 inline constexpr quint32 kDiscoveryVectorUniverseList = 0x00000001;
 inline constexpr quint16 kFlags = 0x7000;
+inline constexpr quint16 kLengthMask = 0x0FFF; // the length part of a flags-and-length field
 inline constexpr quint8 kDmpVectorSetProperty = 0x02;
 inline constexpr quint8 kAddressAndDataType = 0xA1;
 
@@ -63,6 +64,7 @@ inline constexpr int kUniverseList = 120;
 // Sizes a packet must reach before any field is read: data up to and with the start code,
 // discovery up to the first listed universe.
 inline constexpr int kMinDataPacketSize = Offset::kSlots;
+inline constexpr int kMaxDataPacketSize = Offset::kSlots + kMaxSlots;
 inline constexpr int kMinDiscoveryPacketSize = Offset::kUniverseList;
 // The flags-and-length fields count from their own offset to the end of the packet.
 inline constexpr int kRootLengthBase = Offset::kSlots - Offset::kRootFlagsAndLength; // 110 + slots
@@ -94,11 +96,14 @@ struct DataPacket {
 
 struct DiscoveryPacket {
     QByteArray cid;
-    bool listsUniverses = false; // the discovery vector asks for the list to be taken
     QVector<quint16> universes;
 };
 
+// Only an E1.31 data packet: root vector 4, framing vector 2, DMP vector 2 with address and
+// data type 0xA1, a universe in 1..63999, and PDU lengths and property value count that agree
+// with the datagram's size (at most 512 slots).
 std::optional<DataPacket> parseDataPacket(const QByteArray& packet);
+// Only an E1.31 universe discovery packet: root vector 8, framing vector 2, discovery vector 1.
 // The list is bounded by the length field, the datagram's own size and 512 entries, so a
 // lying length field cannot make the reader run past the datagram.
 std::optional<DiscoveryPacket> parseDiscoveryPacket(const QByteArray& packet);

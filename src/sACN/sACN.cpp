@@ -113,7 +113,7 @@ void sACN::sacn_receive_packet(const QNetworkDatagram& datagram)
 void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
 {
     sACNActiveUnis* source = sourceFor(discovery.cid);
-    if (!source || !discovery.listsUniverses)
+    if (!source)
         return;
     KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
     for (const quint16 universe : discovery.universes) {
