@@ -7,7 +7,6 @@
 #include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSet>
 #include <QUdpSocket>
@@ -37,7 +36,6 @@ struct SocketState {
     SocketController::Entries entries;
     std::vector<Membership> memberships;
     WarningLimiter warnings;
-    QElapsedTimer clock;
     bool hooked = false;
 };
 
@@ -45,14 +43,6 @@ SocketState& state()
 {
     static SocketState socketState;
     return socketState;
-}
-
-qint64 nowMs()
-{
-    QElapsedTimer& clock = state().clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
 }
 
 // Without this Linux hands a socket every group any socket of the host joined.
@@ -223,7 +213,7 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
             datagram.setInterfaceIndex(uint(it->interface.index));
             datagram.setSender(it->interface.sourceAddressFor(destination), port);
             if (writeFromSender(socketEntry.socket, datagram) < 0
-                && state().warnings.allow(it->interface.name, port, nowMs()))
+                && state().warnings.allow(it->interface.name, port))
                 KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, it->interface.humanReadableName,
                         socketEntry.socket->errorString());
         }
@@ -263,7 +253,7 @@ void SocketController::ReceiveDatagram(QUdpSocket* socket)
         if (entry && entry->enabled)
             Q_EMIT Notifier().ReceivedPacket(datagram);
     });
-    if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort(), nowMs()))
+    if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort()))
         KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), socket->errorString());
 }
 
