@@ -43,6 +43,15 @@ bool isDiscoveryGroup(const QHostAddress& address)
     return isIPv4 && value == kDiscoveryGroup;
 }
 
+quint16 universeOfDestination(const QHostAddress& address) { return quint16(address.toIPv4Address()); }
+
+bool isDataDestination(const QHostAddress& address)
+{
+    bool isIPv4 = false;
+    address.toIPv4Address(&isIPv4);
+    return isIPv4 && !isDiscoveryGroup(address) && isValidUniverse(universeOfDestination(address));
+}
+
 std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
 {
     if (packet.size() < kMinDataPacketSize || packet.size() > kMaxDataPacketSize)

@@ -81,6 +81,11 @@ QHostAddress universeGroup(ushort universe);
 QHostAddress discoveryGroup();
 // True for IPv4 239.255.250.214, in plain or IPv4-mapped form.
 bool isDiscoveryGroup(const QHostAddress& address);
+// The universe field of a data packet sent to that address: the low 16 bits of its IPv4 value.
+quint16 universeOfDestination(const QHostAddress& address);
+// True when a data packet may be sent to the address: IPv4, not the discovery group, and
+// carrying a universe of 1..63999.
+bool isDataDestination(const QHostAddress& address);
 
 // The fields of a data packet. On receive `sourceName` holds all 64 bytes and `dmxData` the
 // start code and the slots that came (a short frame has fewer than 512 slots).

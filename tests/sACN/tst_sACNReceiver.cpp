@@ -305,6 +305,19 @@ private Q_SLOTS:
         QCOMPARE(activeSpy->count(), entries);
     }
 
+    // One line per datagram would let a flood of discovery packets fill the log.
+    void discoveryLineIsRateLimited()
+    {
+        KeltoTest::LogCapture log("sACN");
+        sACNSource source;
+        for (int i = 0; i < 100; ++i) {
+            source.cid = cidNumber(i);
+            receive(source.discoveryPacket({ 1 }), kDiscoveryGroup);
+        }
+        QCOMPARE(controller->activeSources().size(), 100);
+        QCOMPARE(log.lines(), QStringList{ "debug: TRANSMIT UNIVERSES:" });
+    }
+
     void discoveryOddDatagramSize()
     {
         sACNSource source;
