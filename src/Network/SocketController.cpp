@@ -3,6 +3,8 @@
 #include "Logging/Logging.h"
 #include "Network/DatagramReadLoop.h"
 #include "Network/InterfaceController.h"
+#include "Network/SendRoute.h"
+#include "Network/SystemRoute.h"
 #include "Network/WarningLimiter.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 
@@ -204,19 +206,23 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
 {
     const quint16 port = quint16(datagram.destinationPort());
     const QHostAddress destination = datagram.destinationAddress();
-    for (const SocketEntry& socketEntry : state().entries) {
-        if (socketEntry.port != port)
-            continue;
-        for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
-            if (!it->enabled)
-                continue;
-            datagram.setInterfaceIndex(uint(it->interface.index));
-            datagram.setSender(it->interface.sourceAddressFor(destination), port);
-            if (writeFromSender(socketEntry.socket, datagram) < 0
-                && state().warnings.allow(it->interface.name, port))
-                KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, it->interface.humanReadableName,
-                        socketEntry.socket->errorString());
-        }
+    const auto socketEntry = std::find_if(state().entries.cbegin(), state().entries.cend(),
+                                          [port](const SocketEntry& entry) { return entry.port == port; });
+    if (socketEntry == state().entries.cend())
+        return;
+    const InterfaceController::Entries& listed = InterfaceController::Listed();
+    const std::vector<const InterfaceEntry*> outgoing = SendRoute::choose(destination, listed, systemRouteInterface);
+    if (outgoing.empty() && !SendRoute::leavesEveryInterface(destination, listed)) {
+        if (state().warnings.allow(QStringLiteral("no route"), port))
+            KM_WARN(kChannel, "Not sent to {0}:{1}: no enabled interface reaches it", destination, port);
+        return;
+    }
+    for (const InterfaceEntry* entry : outgoing) {
+        datagram.setInterfaceIndex(uint(entry->interface.index));
+        datagram.setSender(entry->interface.sourceAddressFor(destination), port);
+        if (writeFromSender(socketEntry->socket, datagram) < 0 && state().warnings.allow(entry->interface.name, port))
+            KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, entry->interface.humanReadableName,
+                    socketEntry->socket->errorString());
     }
 }
 
