@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,7 +21,8 @@ int reportOptions(int argc, char** argv)
     std::printf("\nOPTIONS readOnlyBefore=%d readOnly=%d luaConsole=%d\n", int(readOnlyBefore), int(KeltoManager::readOnlyMode),
                 int(app.luaConsoleRequested()));
     std::fflush(stdout);
-    return 0;
+    // Ended at once, as a killed run would be: the teardown is not what this child is about.
+    std::_Exit(0);
 }
 
 } // namespace
