@@ -5,6 +5,19 @@
 
 using KeltoManager::Network::InterfaceRecord;
 
+namespace {
+
+// A record holding only these address entries ("198.18.0.1/24").
+InterfaceRecord withAddresses(const QStringList& entries)
+{
+    InterfaceRecord record;
+    for (const QString& text : entries)
+        record.addressEntries.append(KeltoTest::addressEntry(text));
+    return record;
+}
+
+} // namespace
+
 // The source address a send uses on one interface.
 class TestInterfaceRecord : public QObject {
     Q_OBJECT
@@ -33,9 +46,7 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         QFETCH(QString, destination);
         QFETCH(QString, source);
-        InterfaceRecord record;
-        for (const QString& text : entries)
-            record.addressEntries.append(KeltoTest::addressEntry(text));
+        const InterfaceRecord record = withAddresses(entries);
         QCOMPARE(record.sourceAddressFor(QHostAddress(destination)), source.isEmpty() ? QHostAddress() : QHostAddress(source));
     }
 
@@ -65,9 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, holds);
         QFETCH(bool, broadcast);
-        InterfaceRecord record;
-        for (const QString& text : entries)
-            record.addressEntries.append(KeltoTest::addressEntry(text));
+        const InterfaceRecord record = withAddresses(entries);
         QCOMPARE(record.subnetHolds(QHostAddress(address)), holds);
         QCOMPARE(record.isSubnetBroadcast(QHostAddress(address)), broadcast);
     }
