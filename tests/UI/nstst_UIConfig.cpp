@@ -4,6 +4,7 @@
 #include "UI/Config/UIConfig.h"
 #include "common/FakeLua.h"
 #include "common/FakeZenthra.h"
+#include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
 #include "common/NetLab.h"
 
@@ -279,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUIConfig)
+KELTO_GUI_TEST_MAIN(TestUIConfig)
 #include "nstst_UIConfig.moc"

@@ -4,6 +4,7 @@
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeZenthra.h"
+#include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
 
 #include <QDir>
@@ -418,5 +419,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfigFiles)
+KELTO_GUI_TEST_MAIN(TestConfigFiles)
 #include "tst_ConfigFiles.moc"

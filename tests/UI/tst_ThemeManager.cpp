@@ -1,6 +1,7 @@
 #include "Logging/Logging.h"
 #include "Resource/ResourceManager.h"
 #include "UI/ThemeManager/ThemeManager.h"
+#include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
 
 #include <QApplication>
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
     qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
     int status = 0;
     {
-        QApplication app(argc, argv);
+        KeltoTest::GuiApplication app(argc, argv);
         TestThemeManager test;
         status = QTest::qExec(&test, argc, argv);
     }
