@@ -6,6 +6,7 @@
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
+#include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
@@ -71,6 +72,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
 
     // The change log is shown once per version by its window, which claims the marker as it
