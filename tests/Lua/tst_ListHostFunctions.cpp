@@ -1,5 +1,6 @@
 #include "Logging/Logging.h"
 #include "UI/ModularList/UIModularList.h"
+#include "common/LogCapture.h"
 #include "common/ScriptedList.h"
 
 #include <QHeaderView>
@@ -352,6 +353,26 @@ private Q_SLOTS:
         QCOMPARE(fx->value("count"), QStringLiteral("nil"));
     }
 
+    // The registry holds lists by guarded pointer: one that is gone reads as unregistered.
+    void setModularListReplaces()
+    {
+        KeltoManager::UI::ListServices services;
+        services.lua = fx->host.get();
+        services.resources = &fx->resources;
+        KeltoManager::UI::UIModularList first(nullptr, services);
+        auto* second = new KeltoManager::UI::UIModularList(nullptr, services);
+        KeltoTest::LogCapture log("LUA");
+        fx->host->setModularList(QStringLiteral("artnetDeviceList"), &first);
+        fx->host->setModularList(QStringLiteral("artnetDeviceList"), second);
+        QCOMPARE(fx->host->modularList(QStringLiteral("artnetDeviceList")), second);
+        QVERIFY(!fx->host->modularList(QStringLiteral("rdmConfigPanel")));
+        QCOMPARE(log.lines().first(), QStringLiteral("debug: Added ModularList to ML vector [artnetDeviceList:(0x%1)]")
+                                          .arg(quintptr(&first), 0, 16));
+        delete second;
+        QVERIFY(!fx->host->modularList(QStringLiteral("artnetDeviceList")));
+        QCOMPARE(fx->host->registeredLists(), QList<UIModularList*>{ &fx->list() });
+    }
+
     void icons()
     {
         RUN(*fx, R"(
@@ -380,13 +401,13 @@ private Q_SLOTS:
         auto* label = qobject_cast<QLabel*>(tree->itemWidget(fx->row("row"), 2));
         QVERIFY(label);
         QCOMPARE(fx->value("first"), QStringLiteral("true"));
-        QCOMPARE(label->pixmap()->toImage().pixelColor(20, 32), QColor(Qt::white));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixelColor(20, 32), QColor(Qt::white));
 
         RUN(*fx, "second = _ml_setColumnImageColor(L, row, 2, 'lamp', 0, 120, 250)");
         QCOMPARE(tree->itemWidget(fx->row("row"), 2), label);
         QCOMPARE(fx->value("second"), QStringLiteral("true"));
-        QCOMPARE(label->pixmap()->toImage().pixelColor(20, 32), QColor(0, 120, 250));
-        QCOMPARE(label->pixmap()->toImage().pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixelColor(20, 32), QColor(0, 120, 250));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0).alpha(), 0);
         QVERIFY(label->testAttribute(Qt::WA_TranslucentBackground));
     }
 };
