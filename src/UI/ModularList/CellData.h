@@ -9,30 +9,30 @@
 // cell's painting, editor and push button. A cell without one reads as an empty map.
 namespace KeltoManager::UI::CellData {
 
-constexpr QLatin1String kEditField("edit_field");
-constexpr QLatin1String kCanEdit("canEdit");
-constexpr QLatin1String kButtonState("btn_state");
-constexpr QLatin1String kEditMin("edit_field_min");
-constexpr QLatin1String kEditMax("edit_field_max");
-constexpr QLatin1String kComboItems("combo_items");
-constexpr QLatin1String kComboIndex("combo_index");
-constexpr QLatin1String kButtonData("button_data");
-constexpr QLatin1String kIsButton("is_button");
-constexpr QLatin1String kTextAlignment("text_alignment");
-constexpr QLatin1String kCustomColor("customColor");
-constexpr QLatin1String kBorderTop("borderT");
-constexpr QLatin1String kBorderBottom("borderB");
-constexpr QLatin1String kBorderLeft("borderL");
-constexpr QLatin1String kBorderRight("borderR");
-constexpr QLatin1String kBorderColor("borderC");
-constexpr QLatin1String kBackground("bgC");
-constexpr QLatin1String kBackground2("bgC2");
-constexpr QLatin1String kDisplayLong("DisplayRole_long");
-constexpr QLatin1String kDisplayString("DisplayRole_string");
-constexpr QLatin1String kZenthraDevice("zenthra_device");
-constexpr QLatin1String kIdentifyButton("identify_button");
-constexpr QLatin1String kArtnetDeviceList("artnetDeviceList");
-constexpr QLatin1String kBordersFromList("twi");
+inline const QLatin1String kEditField("edit_field");
+inline const QLatin1String kCanEdit("canEdit");
+inline const QLatin1String kButtonState("btn_state");
+inline const QLatin1String kEditMin("edit_field_min");
+inline const QLatin1String kEditMax("edit_field_max");
+inline const QLatin1String kComboItems("combo_items");
+inline const QLatin1String kComboIndex("combo_index");
+inline const QLatin1String kButtonData("button_data");
+inline const QLatin1String kIsButton("is_button");
+inline const QLatin1String kTextAlignment("text_alignment");
+inline const QLatin1String kCustomColor("customColor");
+inline const QLatin1String kBorderTop("borderT");
+inline const QLatin1String kBorderBottom("borderB");
+inline const QLatin1String kBorderLeft("borderL");
+inline const QLatin1String kBorderRight("borderR");
+inline const QLatin1String kBorderColor("borderC");
+inline const QLatin1String kBackground("bgC");
+inline const QLatin1String kBackground2("bgC2");
+inline const QLatin1String kDisplayLong("DisplayRole_long");
+inline const QLatin1String kDisplayString("DisplayRole_string");
+inline const QLatin1String kZenthraDevice("zenthra_device");
+inline const QLatin1String kIdentifyButton("identify_button");
+inline const QLatin1String kArtnetDeviceList("artnetDeviceList");
+inline const QLatin1String kBordersFromList("twi");
 
 inline QVariantMap read(const QTreeWidgetItem* row, int column) { return row->data(column, Qt::UserRole).toMap(); }
 
