@@ -342,6 +342,26 @@ private Q_SLOTS:
                                            "main_artnetDeviceList:EndEdit(old,nil,-1,false)" }));
     }
 
+    // The first script deletes the edited row on "EndEdit": the second one is not handed it.
+    void scriptDeletingTheEditedRowStopsEndEdit()
+    {
+        QTreeWidgetItem* row = prepare(R"(
+            _ml_setItemData(L, row, 2, 'edit_field', 'string')
+            function EventHandler(event, ...)
+              record(event, ...)
+              if event == 'EndEdit' then _ml_deleteItem(L, parent) end
+            end
+        )");
+        fx->click(row, 2);
+        QWidget* editor = openEditor(fx->list());
+        QVERIFY(editor);
+        fx->events.clear();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        settle();
+        QCOMPARE(fx->events, QStringList{ "main_deviceList:EndEdit(old,row,2,false)" });
+        QCOMPARE(fx->list().tree()->topLevelItemCount(), 0);
+    }
+
     void clickEvents_data()
     {
         QTest::addColumn<QString>("cell");
