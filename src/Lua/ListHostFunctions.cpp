@@ -1,34 +1,29 @@
 #include "Lua/ListHostFunctions.h"
 
-#include "Lua/ListArguments.h"
+#include "Lua/HostArgs.h"
 #include "Lua/ListTarget.h"
 #include "Lua/Lua.h"
-#include "Lua/LuaScript/LuaStack.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/UIModularList.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace KeltoManager::Lua::ListHostFunctions {
+#include <lua.hpp>
 
-using ListArguments::colourAt;
-using ListArguments::intAt;
-using ListArguments::pointerAt;
-using LuaStack::textAt;
-
+namespace KeltoManager::Lua::ListFunctions {
 namespace {
 
 // The first registered list that holds the row argument at index 1 (for the functions that
 // take no list name), or null.
 QTreeWidgetItem* rowOfAnyList(lua_State* state)
 {
-    void* pointer = pointerAt(state, 1);
+    const void* pointer = HostArgs::pointer(state, 1);
     if (!pointer)
         return nullptr;
     for (UI::UIModularList* list : Lua::fromState(state)->registeredLists()) {
         if (list->ownsRow(pointer))
-            return static_cast<QTreeWidgetItem*>(pointer);
+            return static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
     }
     return nullptr;
 }
@@ -47,14 +42,14 @@ int pushRow(lua_State* state, QTreeWidgetItem* row)
 
 } // namespace
 
-int _ml_setColumnCount(lua_State* state)
+int setColumnCount(lua_State* state)
 {
     if (UI::UIModularList* list = ListTarget::listAt(state))
-        list->tree()->setColumnCount(intAt(state, 2));
+        list->tree()->setColumnCount(HostArgs::smallInteger(state, 2));
     return 0;
 }
 
-int _ml_getColumnCount(lua_State* state)
+int columnCount(lua_State* state)
 {
     UI::UIModularList* list = ListTarget::listAt(state);
     if (!list)
@@ -63,16 +58,16 @@ int _ml_getColumnCount(lua_State* state)
     return 1;
 }
 
-int _ml_setColumnSize(lua_State* state)
+int setColumnSize(lua_State* state)
 {
     UI::UIModularList* list = ListTarget::listAt(state);
-    const int column = intAt(state, 2);
+    const int column = HostArgs::smallInteger(state, 2);
     if (list && column >= 0 && column < list->tree()->columnCount())
-        list->tree()->header()->resizeSection(column, intAt(state, 3));
+        list->tree()->header()->resizeSection(column, HostArgs::smallInteger(state, 3));
     return 0;
 }
 
-int _ml_getItemCount(lua_State* state)
+int itemCount(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     int count = 0;
@@ -82,15 +77,15 @@ int _ml_getItemCount(lua_State* state)
     return 1;
 }
 
-int _ml_setItemHeight(lua_State* state)
+int setItemHeight(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemHeight(target.row, intAt(state, 3));
+        UI::UIModularList::setItemHeight(target.row, HostArgs::smallInteger(state, 3));
     return 0;
 }
 
-int _ml_createItem(lua_State* state)
+int createItem(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.usable)
@@ -98,7 +93,7 @@ int _ml_createItem(lua_State* state)
     return pushRow(state, target.list->createItem(target.row));
 }
 
-int _ml_createItem_zt(lua_State* state)
+int createNodeItem(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.usable)
@@ -106,44 +101,43 @@ int _ml_createItem_zt(lua_State* state)
     QTreeWidgetItem* row = target.list->createItem(target.row);
     // The node's full address: the context menu looks it up in the controller's list.
     QVariantMap map = UI::CellData::read(row, 0);
-    map.insert(UI::CellData::kZenthraDevice, qulonglong(quintptr(pointerAt(state, 3))));
+    map.insert(UI::CellData::kZenthraDevice, qulonglong(quintptr(HostArgs::pointer(state, 3))));
     UI::CellData::write(row, 0, map);
     return pushRow(state, row);
 }
 
-int _ml_deleteItem(lua_State* state)
+int deleteItem(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     return pushBoolean(state, target.hasRow() && target.list->deleteItem(target.row));
 }
 
-int _ml_setItemColumnText(lua_State* state)
+int setItemColumnText(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        target.list->setItemColumnText(target.row, intAt(state, 3), textAt(state, 4));
+        target.list->setItemColumnText(target.row, HostArgs::smallInteger(state, 3), HostArgs::text(state, 4));
     return pushBoolean(state, target.hasRow());
 }
 
-int _ml_getItemColumnText(lua_State* state)
+int itemColumnText(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.usable)
         return 0;
-    const QByteArray text = target.row ? target.row->text(intAt(state, 3)).toUtf8() : QByteArray();
-    lua_pushlstring(state, text.constData(), size_t(text.size()));
+    HostArgs::pushText(state, target.row ? target.row->text(HostArgs::smallInteger(state, 3)) : QString());
     return 1;
 }
 
-int _ml_setItemColumnTextColor(lua_State* state)
+int setItemColumnTextColor(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemColumnTextColor(target.row, intAt(state, 3), colourAt(state, 4));
+        UI::UIModularList::setItemColumnTextColor(target.row, HostArgs::smallInteger(state, 3), HostArgs::colour(state, 4));
     return pushBoolean(state, target.hasRow());
 }
 
-int _ml_setItemSelected(lua_State* state)
+int setItemSelected(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
@@ -151,27 +145,27 @@ int _ml_setItemSelected(lua_State* state)
     return 0;
 }
 
-int _ml_expand(lua_State* state)
+int expand(lua_State* state)
 {
     if (QTreeWidgetItem* row = rowOfAnyList(state))
         row->setExpanded(true);
     return 0;
 }
 
-int _ml_setHidden(lua_State* state)
+int setHidden(lua_State* state)
 {
     if (QTreeWidgetItem* row = rowOfAnyList(state))
         row->setHidden(lua_toboolean(state, 2) != 0);
     return 0;
 }
 
-int _ml_setItemColumnTextBackgroundColor(lua_State* state)
+int setItemColumnTextBackgroundColor(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.hasRow())
         return pushBoolean(state, false);
-    const int column = intAt(state, 3);
-    const QColor colour = colourAt(state, 4);
+    const int column = HostArgs::smallInteger(state, 3);
+    const QColor colour = HostArgs::colour(state, 4);
     QVariantMap map = UI::CellData::read(target.row, column);
     if (colour == QColor(255, 255, 255)) {
         if (map.remove(UI::CellData::kCustomColor) > 0)
@@ -190,55 +184,55 @@ int _ml_setItemColumnTextBackgroundColor(lua_State* state)
     return pushBoolean(state, true);
 }
 
-int _ml_setItemColumnTextStyle(lua_State* state)
+int setItemColumnTextStyle(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        target.list->setItemColumnTextStyle(target.row, intAt(state, 3), intAt(state, 4));
+        target.list->setItemColumnTextStyle(target.row, HostArgs::smallInteger(state, 3), HostArgs::smallInteger(state, 4));
     return pushBoolean(state, target.hasRow());
 }
 
-int _ml_setItemIcon(lua_State* state)
+int setItemIcon(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        target.list->setItemIcon(target.row, intAt(state, 3), textAt(state, 4));
+        target.list->setItemIcon(target.row, HostArgs::smallInteger(state, 3), HostArgs::text(state, 4));
     return 0;
 }
 
-int _ml_setItemIconSize(lua_State* state)
+int setItemIconSize(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        target.row->setSizeHint(intAt(state, 3), QSize(intAt(state, 4), intAt(state, 5)));
+        target.row->setSizeHint(HostArgs::smallInteger(state, 3), QSize(HostArgs::smallInteger(state, 4), HostArgs::smallInteger(state, 5)));
     return 0;
 }
 
-int _ml_setItemData(lua_State* state)
+int setItemData(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     const int type = lua_type(state, 5);
     if (!target.hasRow() || (type != LUA_TSTRING && type != LUA_TNUMBER))
         return 0;
-    const int column = intAt(state, 3);
-    const QString key = textAt(state, 4);
-    target.list->setItemData(target.row, column, key, textAt(state, 5));
+    const int column = HostArgs::smallInteger(state, 3);
+    const QString key = HostArgs::text(state, 4);
+    target.list->setItemData(target.row, column, key, HostArgs::text(state, 5));
     // Numbers, and texts that read as numbers, are stored as integers too (0 without an
     // integral value).
     if (type == LUA_TNUMBER || lua_isnumber(state, 5))
-        UI::UIModularList::setItemData(target.row, column, key, intAt(state, 5));
+        UI::UIModularList::setItemData(target.row, column, key, HostArgs::smallInteger(state, 5));
     return 0;
 }
 
-int _ml_setItemTextAlignment(lua_State* state)
+int setItemTextAlignment(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemTextAlignment(target.row, intAt(state, 3), intAt(state, 4));
+        UI::UIModularList::setItemTextAlignment(target.row, HostArgs::smallInteger(state, 3), HostArgs::smallInteger(state, 4));
     return 0;
 }
 
-int _ml_isExpanded(lua_State* state)
+int isExpanded(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.hasRow())
@@ -246,22 +240,22 @@ int _ml_isExpanded(lua_State* state)
     return pushBoolean(state, target.row->isExpanded());
 }
 
-int _ml_setColumnImage(lua_State* state)
+int setColumnImage(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.hasRow())
         return 0;
-    target.list->setColumnImage(target.row, intAt(state, 3), textAt(state, 4));
+    target.list->setColumnImage(target.row, HostArgs::smallInteger(state, 3), HostArgs::text(state, 4));
     return pushBoolean(state, true);
 }
 
-int _ml_setColumnImageColor(lua_State* state)
+int setColumnImageColor(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (!target.hasRow())
         return 0;
-    target.list->setColumnImageColor(target.row, intAt(state, 3), textAt(state, 4), colourAt(state, 5));
+    target.list->setColumnImageColor(target.row, HostArgs::smallInteger(state, 3), HostArgs::text(state, 4), HostArgs::colour(state, 5));
     return pushBoolean(state, true);
 }
 
-} // namespace KeltoManager::Lua::ListHostFunctions
+} // namespace KeltoManager::Lua::ListFunctions

@@ -1,15 +1,14 @@
 #include "Lua/ListTarget.h"
 
-#include "Lua/ListArguments.h"
+#include "Lua/HostArgs.h"
 #include "Lua/Lua.h"
-#include "Lua/LuaScript/LuaStack.h"
 #include "UI/ModularList/UIModularList.h"
 
 namespace KeltoManager::Lua {
 
 UI::UIModularList* ListTarget::listAt(lua_State* state)
 {
-    return Lua::fromState(state)->modularList(LuaStack::textAt(state, 1));
+    return Lua::fromState(state)->modularList(HostArgs::text(state, 1));
 }
 
 ListTarget ListTarget::at(lua_State* state)
@@ -18,10 +17,10 @@ ListTarget ListTarget::at(lua_State* state)
     target.list = listAt(state);
     if (!target.list)
         return target;
-    void* pointer = ListArguments::pointerAt(state, 2);
+    const void* pointer = HostArgs::pointer(state, 2);
     if (pointer && !target.list->ownsRow(pointer))
         return target;
-    target.row = static_cast<QTreeWidgetItem*>(pointer);
+    target.row = static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
     target.usable = true;
     return target;
 }

@@ -2,18 +2,26 @@
 
 struct lua_State;
 
-// The `_dlgl_` host functions: the port views of the node rows. A view is a light userdata
-// ("context"); ports are numbered from 1. A null, unknown or deleted context, and a port
-// number outside the view's ports, do nothing and return nothing.
-namespace KeltoManager::Lua::PortViewHostFunctions {
+// Host functions for the port views of the node rows (the Lua names are those of the
+// registration table). A view is a light userdata, the "context"; ports are numbered from 1.
+// The setters take the list name first but do not use it; a null, unknown or deleted context,
+// and a port number outside the view's ports, do nothing and return nothing.
+namespace KeltoManager::Lua::PortViewFunctions {
 
-int _dlgl_createPortView(lua_State* state);
-int _dlgl_setPortViewSize(lua_State* state);
-int _dlgl_setPortBoxColor(lua_State* state);
-int _dlgl_setPortUni(lua_State* state);
-int _dlgl_setPortDevCount(lua_State* state);
-int _dlgl_setDir(lua_State* state);
-int _dlgl_setDirHighlight(lua_State* state);
-int _dlgl_setAddress(lua_State* state);
+// _dlgl_createPortView (list, row, ports-and-layout): the new view in column 1 of the row; a
+// null context for a nil row.
+int createPortView(lua_State* state);
+// _dlgl_setPortViewSize (list, context, width, height, ports-and-layout): true.
+int setPortViewSize(lua_State* state);
+// _dlgl_setPortBoxColor (list, context, port, r, g, b), _dlgl_setPortUni (list, context,
+// port, universe), _dlgl_setPortDevCount (list, context, port, count): true.
+int setPortBoxColor(lua_State* state);
+int setPortUniverse(lua_State* state);
+int setPortDeviceCount(lua_State* state);
+// _dlgl_setDir (list, context, port, input), _dlgl_setDirHighlight (list, context, port,
+// active), _dlgl_setAddress (list, context, port, address): nothing.
+int setDirection(lua_State* state);
+int setDirectionHighlight(lua_State* state);
+int setStartAddress(lua_State* state);
 
-} // namespace KeltoManager::Lua::PortViewHostFunctions
+} // namespace KeltoManager::Lua::PortViewFunctions
