@@ -12,8 +12,6 @@
 namespace KeltoTest {
 namespace {
 
-const char* const kCore = ":/scripts/keltomanager/keltocore.lua";
-
 QString describe(lua_State* state, int index, const ScriptedList& fixture)
 {
     switch (lua_type(state, index)) {
@@ -51,11 +49,9 @@ int record(lua_State* state)
 
 ScriptedList::ScriptedList()
 {
-    resources.files.insert(QString::fromLatin1(kCore), QStringLiteral("function print(...) end\n"));
     manager = std::make_unique<KeltoManager::Manager>(&managerHost, KeltoManager::Manager::Controllers{});
-    host = std::make_unique<KeltoManager::Lua::Lua>(&resources, reporter);
-    deviceList = host->createScript(QStringLiteral("main_deviceList"));
-    artnetList = host->createScript(QStringLiteral("main_artnetDeviceList"));
+    deviceList = rig.script(QStringLiteral("main_deviceList"));
+    artnetList = rig.script(QStringLiteral("main_artnetDeviceList"));
     addRecorder(deviceList, "main_deviceList");
     addRecorder(artnetList, "main_artnetDeviceList");
 

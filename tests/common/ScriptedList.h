@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "UI/ModularList/UIModularList.h"
 #include "common/FakeLua.h"
-#include "common/FakeResourceManager.h"
-#include "common/RecordingErrorReporter.h"
+#include "common/LuaHostRig.h"
 
 #include <QHash>
 #include <QStringList>
@@ -16,7 +14,7 @@ class QTreeWidgetItem;
 
 namespace KeltoTest {
 
-// A real Lua host with the scripts "main_deviceList" and "main_artnetDeviceList", a Manager
+// The real Lua host of LuaHostRig with the scripts "main_deviceList" and "main_artnetDeviceList", a Manager
 // (over a fake host) for the display format, and one list registered as
 // "zenthraModularList", shown offscreen. Both scripts' EventHandler write every event but
 // "TIMER_60" into `events` as "script:Event(arg,...)"; a light userdata shows as the name
@@ -48,11 +46,12 @@ public:
     // The host, Manager and resources of this fixture, for more lists.
     KeltoManager::UI::ListServices services();
 
-    FakeResourceManager resources;
-    RecordingErrorReporter reporter;
+    LuaHostRig rig;
+    FakeResourceManager& resources = rig.resources;
+    RecordingErrorReporter& reporter = rig.reporter;
+    std::unique_ptr<KeltoManager::Lua::Lua>& host = rig.host;
     FakeLua managerHost;
     std::unique_ptr<KeltoManager::Manager> manager;
-    std::unique_ptr<KeltoManager::Lua::Lua> host;
     KeltoManager::Lua::I_LuaScript* deviceList = nullptr;
     KeltoManager::Lua::I_LuaScript* artnetList = nullptr;
     QStringList events;
