@@ -276,21 +276,27 @@ I_ArtNetDevice* ArtNet::findSendingNode(const QHostAddress& sender) const
     return found;
 }
 
-void ArtNet::queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID)
+bool ArtNet::queueTakes(SendClass sendClass)
 {
-    queue.push_back(QueuedDatagram{ address, data, sendID });
+    if (queue.accepts(sendClass))
+        return true;
+    if (sendClass == SendClass::FollowUp && logLimiter.allow(QStringLiteral("follow-up dropped"), Packets::kPort, now()))
+        KM_WARN(kChannel, "Send queue full ({0} datagrams wait): RDM follow-ups are dropped", queue.size());
+    if (sendClass == SendClass::Background
+        && logLimiter.allow(QStringLiteral("background refused"), Packets::kPort, now()))
+        KM_DEBUG(kChannel, "Send queue full ({0} datagrams wait): background RDM requests are refused", queue.size());
+    return false;
 }
 
-void ArtNet::sendArtPoll() { queueDatagram(kBroadcast, Packets::buildPoll(), -1); }
+void ArtNet::sendArtPoll() { queue.push(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() }); }
 
 void ArtNet::sendQueueTick()
 {
-    if (queue.empty())
+    const std::optional<QueuedDatagram> next = queue.takeNext();
+    if (!next)
         return;
-    const QueuedDatagram next = std::move(queue.front());
-    queue.pop_front();
-    Q_EMIT SentPacket(next.sendID);
-    QNetworkDatagram datagram(next.data, next.address, Packets::kPort);
+    Q_EMIT SentPacket(next->sendID);
+    QNetworkDatagram datagram(next->data, next->address, Packets::kPort);
     network.sendDatagram(datagram);
 }
 
@@ -309,15 +315,17 @@ void ArtNet::sendTodRequest()
     if (!zenthra)
         return;
     const QVector<quint16> universes = ZenthraRdmPorts::rdmUniverses(*zenthra->devices());
+    // A request still waiting already asks for the same universes.
     for (const QByteArray& packet : Packets::buildTodRequests(universes))
-        queueDatagram(kBroadcast, packet, -1);
+        queue.pushOnce(SendClass::Control, QueuedDatagram{ kBroadcast, packet });
 }
 
 void ArtNet::flushTod()
 {
     if (zenthra) {
         for (const auto& target : ZenthraRdmPorts::flushTargets(*zenthra->devices()))
-            queueDatagram(kBroadcast, Packets::buildTodControlFlush(target.first, target.second), -1);
+            queue.push(SendClass::Control,
+                       QueuedDatagram{ kBroadcast, Packets::buildTodControlFlush(target.first, target.second) });
     }
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed)
@@ -416,24 +424,30 @@ void ArtNet::rdmDeviceTimeoutTick()
     }
 }
 
-uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                     RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn);
+    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn, requestClass);
 }
 
-uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                     RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn);
+    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn, requestClass);
 }
 
 uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                           uchar tn)
+                           uchar tn, RdmRequestClass requestClass)
 {
     ArtRdmDevice* record = respondersByUid.value(uid);
     I_ArtNetDevice* parent = record ? record->parentDevice : nullptr;
     if (!parent)
         return 0;
     if (!fitsOneMessage(pid, data))
+        return tn;
+    const SendClass sendClass = requestClass == RdmRequestClass::Background ? SendClass::Background : SendClass::User;
+    // A USB interface keeps a queue of its own.
+    if (parent->kind() == I_ArtNetDevice::NetworkNode && !queueTakes(sendClass))
         return tn;
     const bool isGet = commandClass == Packets::Rdm::GetCommand;
     record->requestPid = pid;
@@ -450,34 +464,29 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
     }
     if (isGet)
         record->requestData.insert(pid, data);
-    record->requestTn = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID);
+    record->requestTn
+        = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID, sendClass);
     return record->requestTn;
 }
 
 uchar ArtNet::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                          quint16 pid, const QByteArray& data, uchar tn, int* sendID)
+                          quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass)
 {
     const std::optional<QByteArray> datagram
         = fitsOneMessage(pid, data) ? Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn) : std::nullopt;
-    if (!datagram)
+    if (!datagram || !queueTakes(sendClass))
         return tn;
     const int id = takeSendId();
     if (sendID)
         *sendID = id;
-    queueDatagram(address, *datagram, id);
+    queue.push(sendClass, QueuedDatagram{ address, *datagram, id });
     return tn;
 }
 
 void ArtNet::cancelSend(int sendID)
 {
-    if (sendID < 0)
+    if (sendID < 0 || queue.cancel(sendID))
         return;
-    for (auto entry = queue.begin(); entry != queue.end(); ++entry) {
-        if (entry->sendID == sendID) {
-            queue.erase(entry);
-            return;
-        }
-    }
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed)
         device->cancelRequest(sendID);
@@ -517,8 +526,9 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
         }
         // The rest of the same answer: no new send id, as nothing new waits for it.
         if (const std::optional<QByteArray> again = Packets::buildRdm(
-                record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, record->requestData.value(pid), tn))
-            queueDatagram(node->address(), *again, -1);
+                record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, record->requestData.value(pid), tn);
+            again && queueTakes(SendClass::FollowUp))
+            queue.push(SendClass::FollowUp, QueuedDatagram{ node->address(), *again });
         return;
     default:
         return;
@@ -549,7 +559,7 @@ void ArtNet::ackTimerTick()
 void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn)
 {
     queueArtRdm(address, portAddress, uid, Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
-                QByteArray(1, char(Packets::Rdm::StatusError)), tn, nullptr);
+                QByteArray(1, char(Packets::Rdm::StatusError)), tn, nullptr, SendClass::FollowUp);
 }
 
 // --- The USB road's reports ---

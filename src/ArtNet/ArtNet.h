@@ -3,13 +3,14 @@
 #include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
+#include "ArtNet/SendQueue.h"
+#include "Network/WarningLimiter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 
 namespace KeltoManager::Network {
@@ -25,14 +26,6 @@ class ArtNetDevice;
 namespace Packets {
 struct RdmReply;
 }
-
-// One datagram waiting in the send queue; every one goes to port 6454.
-struct QueuedDatagram {
-    QHostAddress address;
-    QByteArray data;
-    // -1 when no request waits for it.
-    int sendID = -1;
-};
 
 // The Art-Net controller: finds nodes with ArtPoll and tracks them, turns received ArtDmx into
 // ArtDmxData, paces its control traffic through a 16 ms send queue, and owns the output
@@ -64,8 +57,10 @@ public:
     const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
     void removeStream(I_ArtNetStream* stream) override;
-    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
-    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
+    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 RdmRequestClass requestClass = RdmRequestClass::User) override;
+    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 RdmRequestClass requestClass = RdmRequestClass::User) override;
     void flushTod() override;
     I_ArtNetStream* createStream(const QHostAddress& address, quint16 port, quint16 universe, quint16 intervalMs,
                                  const QByteArray& levels) override;
@@ -82,13 +77,14 @@ public:
     void TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
     // An ArtRdm reply from `node` (null when the sender is not listed).
     void RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
-    // Queues an ArtRdm for the node at `address` and takes a send id for it, written to
-    // `sendID` (which may be null). Returns tn. Parameter data over 231 bytes cannot be
-    // framed: it is logged and nothing is queued.
+    // Queues an ArtRdm of that class for the node at `address` and takes a send id for it,
+    // written to `sendID` (which may be null). Returns tn. Parameter data over 231 bytes
+    // cannot be framed: it is logged and nothing is queued. A class the full queue does not
+    // take is not queued either, and takes no send id.
     uchar queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                      quint16 pid, const QByteArray& data, uchar tn, int* sendID);
+                      quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass);
 
-    const std::deque<QueuedDatagram>& sendQueue() const { return queue; }
+    const SendQueue& sendQueue() const { return queue; }
     const AckTimerList& ackTimers() const { return announcedAnswers; }
     // Milliseconds of a monotonic clock; the repeat filter measures its window with it.
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
@@ -117,10 +113,11 @@ public Q_SLOTS:
 private:
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
-    void queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID);
+    // False, with a log line, when the full queue does not take that class now.
+    bool queueTakes(SendClass sendClass);
     int takeSendId();
     uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                       uchar tn);
+                       uchar tn, RdmRequestClass requestClass);
     void updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count);
     void sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress);
     ArtRdmDevice* createResponder(const QByteArray& uid, I_ArtNetDevice* parent);
@@ -138,7 +135,7 @@ private:
     QList<I_ArtNetDevice*> deviceList;
     QList<I_ArtNetStream*> streams;
     RepeatFilter repeatFilter;
-    std::deque<QueuedDatagram> queue;
+    SendQueue queue;
     QTimer pollTimer;
     QTimer todRequestTimer;
     QTimer sendQueueTimer;
@@ -161,6 +158,8 @@ private:
     QHash<const I_ArtNetDevice*, int> listingOrder;
 
     QSet<quint16> portsWithoutSocketWarned;
+    // Lines that network input or a full queue would repeat.
+    Network::WarningLimiter logLimiter;
     QElapsedTimer monotonic;
     std::function<qint64()> now;
 };

@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace KeltoManager::ArtNet;
+using KeltoManager::ArtNet::SendQueue;
 using KeltoTest::ArtNetNodeSim;
 using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
@@ -649,6 +650,103 @@ private Q_SLOTS:
         QCOMPARE(secondUsb.cancelled, QList<int>{ 42 });
     }
 
+    // --- The send queue's classes ---
+
+    // Control traffic first, then what the controller provokes itself, then user requests,
+    // then background requests.
+    void orderOfService()
+    {
+        Rig rig;
+        RdmSimResponder* responder = rig.listedResponder();
+        responder->setParameter(0x8001, QByteArray(300, 'p')); // two parts
+        addZenthra(rig.zenthra, rdmPorts({ 0x0001 }));
+        rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), nullptr, 1, RdmRequestClass::Background);
+        rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 2);
+        rig.controller.rdmSet(uid(1), E120::IdentifyDevice, QByteArray(1, '\x01'), nullptr, 3, RdmRequestClass::User);
+        rig.controller.sendArtPoll();
+        rig.controller.sendTodRequest();
+        QStringList order;
+        for (const QNetworkDatagram& datagram : rig.exchange()) {
+            const quint16 opCode = Packets::opCode(datagram.data());
+            if (opCode != Packets::OpCode::Rdm) {
+                order.append(QStringLiteral("op %1").arg(opCode, 4, 16));
+                continue;
+            }
+            const SentRdm sent = readRdm(datagram);
+            order.append(QStringLiteral("%1 %2 tn %3").arg(sent.commandClass == 0x20 ? "GET" : "SET").arg(sent.pid, 4, 16).arg(sent.tn));
+        }
+        QCOMPARE(order, (QStringList{ "op 2000", "op 8000", "GET 8001 tn 2", "GET 8001 tn 2", "SET 1000 tn 3",
+                                      "GET   82 tn 1" }));
+    }
+
+    // Once the queue holds its bound, background requests are refused and follow-ups dropped
+    // (logged once); control traffic and user requests are still queued.
+    void fullQueue()
+    {
+        Rig rig;
+        rig.listedResponder();
+        addZenthra(rig.zenthra, rdmPorts({ 0x0001 }));
+        KeltoTest::FakeUsbRdmInterface usb;
+        rig.controller.usbResponderFound(rig.addUsb(&usb), uid(2));
+        KeltoTest::LogCapture log("ARTNET");
+        for (int i = 0; i < SendQueue::kMaxWaiting; ++i)
+            rig.controller.rdmGet(uid(1), E120::DeviceInfo, QByteArray(), nullptr, quint8(i));
+        const int full = rig.controller.sendQueue().size();
+        QCOMPARE(full, SendQueue::kMaxWaiting);
+
+        int sendID = -1;
+        QCOMPARE(rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), &sendID, 7, RdmRequestClass::Background),
+                 uchar(7));
+        QCOMPARE(sendID, -1);
+        QCOMPARE(rig.controller.sendQueue().size(), full);
+        QCOMPARE(rig.responder(uid(1))->requestPid, quint16(E120::DeviceInfo));
+        // An overflow part and an announced answer provoke nothing while the queue is full.
+        for (quint8 tn = 20; tn < 23; ++tn)
+            rig.reply(kNodeA, 0x0001, uid(1), tn, E120::AckOverflow, 0x21, 0x8001, "part");
+        rig.reply(kNodeA, 0x0001, uid(1), 30, E120::AckTimer, 0x21, E120::DeviceLabel, QByteArray::fromHex("0000"));
+        rig.controller.ackTimerTick();
+        QCOMPARE(rig.controller.sendQueue().size(), full);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+
+        rig.controller.rdmSet(uid(1), E120::IdentifyDevice, QByteArray(1, '\x01'), &sendID, 8);
+        QVERIFY(sendID >= 0);
+        rig.controller.sendArtPoll();
+        rig.controller.sendTodRequest();
+        rig.controller.flushTod();
+        QCOMPARE(rig.controller.sendQueue().size(), full + 4);
+        // The USB road keeps its own queue: a background request still goes there.
+        sendID = -1;
+        rig.controller.rdmGet(uid(2), E120::DeviceInfo, QByteArray(), &sendID, 9, RdmRequestClass::Background);
+        QVERIFY(sendID >= 0);
+        QCOMPARE(rig.gets.size(), 1);
+
+        // Below the bound again, background requests are taken.
+        for (int i = 0; i < 5; ++i)
+            rig.controller.sendQueueTick();
+        sendID = -1;
+        rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), &sendID, 10, RdmRequestClass::Background);
+        QVERIFY(sendID >= 0);
+    }
+
+    // The 1000 ms request does not pile up behind itself: the same universes wait once.
+    void todRequestIsNotQueuedTwice()
+    {
+        Rig rig;
+        FakeZenthraDevice* node = addZenthra(rig.zenthra, rdmPorts({ 0x0005, 0x0105 }));
+        rig.controller.sendTodRequest();
+        rig.controller.sendTodRequest();
+        QCOMPARE(rig.controller.sendQueue().size(), 2);
+        // Another universe makes another request; the one for Net 1 still waits.
+        node->config()->getField(QStringLiteral("Port_Universe"))->setData(QByteArray::fromHex("05000601"));
+        rig.controller.sendTodRequest();
+        QStringList seen;
+        for (const QNetworkDatagram& datagram : rig.exchange())
+            seen.append(describeTod(datagram.data()));
+        QCOMPARE(seen, (QStringList{ "0:05", "1:05", "1:06" }));
+        rig.controller.sendTodRequest();
+        QCOMPARE(rig.controller.sendQueue().size(), 2);
+    }
+
     // --- Replies ---
 
     void nackReason()
@@ -700,14 +798,16 @@ private Q_SLOTS:
         QCOMPARE(answers.value(swapped(0x8001)), slotTable);
         QCOMPARE(answers.value(swapped(0x8002)), curve);
         QCOMPARE(answers.value(swapped(E120::DeviceLabel)), QByteArray("Sim responder"));
-        // The re-requests carry the transaction number of the answer they continue and take
-        // no send id.
+        // The re-requests go ahead of the requests still waiting, carry the transaction
+        // number of the answer they continue and take no send id.
         QList<int> ids;
         for (const QList<QVariant>& id : qAsConst(rig.sentIds))
             ids.append(id[0].toInt());
-        QCOMPARE(ids, (QList<int>{ slotsId, curveId, labelId, -1, -1, -1 }));
-        for (const QNetworkDatagram& datagram : sent.mid(3)) {
-            const SentRdm again = readRdm(datagram);
+        QCOMPARE(ids, (QList<int>{ slotsId, -1, -1, curveId, -1, labelId }));
+        for (int i = 0; i < sent.size(); ++i) {
+            if (ids[i] != -1)
+                continue;
+            const SentRdm again = readRdm(sent[i]);
             QCOMPARE(again.commandClass, quint8(0x20));
             QCOMPARE(again.tn, quint8(again.pid == 0x8001 ? 11 : 12));
         }

@@ -11,8 +11,14 @@ public:
     const QList<KeltoManager::ArtNet::ArtRdmDevice*>& rdmDevices() const override { return responders; }
     const QList<KeltoManager::ArtNet::I_ArtNetDevice*>& devices() const override { return list; }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
-    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
-    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
+    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar, KeltoManager::ArtNet::RdmRequestClass) override
+    {
+        return 0;
+    }
+    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar, KeltoManager::ArtNet::RdmRequestClass) override
+    {
+        return 0;
+    }
     void flushTod() override {}
     KeltoManager::ArtNet::I_ArtNetStream* createStream(const QHostAddress&, quint16, quint16, quint16,
                                                        const QByteArray&) override
