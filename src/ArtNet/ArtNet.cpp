@@ -64,6 +64,8 @@ bool fitsOneMessage(quint16 pid, const QByteArray& data)
     return false;
 }
 
+QByteArray queuedMessageStatus() { return QByteArray(1, char(Packets::Rdm::StatusError)); }
+
 } // namespace
 
 ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent)
@@ -464,6 +466,7 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
     }
     if (isGet)
         record->requestData.insert(pid, data);
+    record->queuedMessageFetches.reset(tn);
     record->requestTn
         = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID, sendClass);
     return record->requestTn;
@@ -524,17 +527,19 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
             KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
             return;
         }
-        // The rest of the same answer: no new send id, as nothing new waits for it.
-        if (const std::optional<QByteArray> again = Packets::buildRdm(
-                record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, record->requestData.value(pid), tn);
-            again && queueTakes(SendClass::FollowUp))
-            queue.push(SendClass::FollowUp, QueuedDatagram{ node->address(), *again });
+        // The rest of the same answer. A responder asked for the parameter itself would start
+        // it over, so an answer that a queued-message fetch brought is fetched on the same way.
+        if (record->queuedMessageFetches.test(tn))
+            queueFollowUp(node->address(), record, Packets::Rdm::QueuedMessagePid, queuedMessageStatus(), tn);
+        else
+            queueFollowUp(node->address(), record, pid, record->requestData.value(pid), tn);
         return;
     default:
         return;
     }
+    record->queuedMessageFetches.reset(tn);
     if (pid == Packets::Rdm::QueuedMessagePid && reply->messageCount != 0)
-        queueQueuedMessageGet(node->address(), record->portAddress, record->uid(), 0);
+        queueQueuedMessageGet(node->address(), record->portAddress, record, 0);
 }
 
 void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply)
@@ -552,14 +557,29 @@ void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const P
 void ArtNet::ackTimerTick()
 {
     const std::optional<AckTimerEntry> due = announcedAnswers.tick();
-    if (due)
-        queueQueuedMessageGet(due->address, due->portAddress, due->uid, due->tn);
+    if (!due)
+        return;
+    if (ArtRdmDevice* record = respondersByUid.value(due->uid))
+        queueQueuedMessageGet(due->address, due->portAddress, record, due->tn);
 }
 
-void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn)
+void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn)
 {
-    queueArtRdm(address, portAddress, uid, Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
-                QByteArray(1, char(Packets::Rdm::StatusError)), tn, nullptr, SendClass::FollowUp);
+    int sendID = -1;
+    queueArtRdm(address, portAddress, record->uid(), Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
+                queuedMessageStatus(), tn, &sendID, SendClass::FollowUp);
+    if (sendID >= 0)
+        record->queuedMessageFetches.set(tn);
+}
+
+void ArtNet::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
+                           uchar tn)
+{
+    // No send id: nothing new waits for it.
+    const std::optional<QByteArray> datagram
+        = Packets::buildRdm(record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, data, tn);
+    if (datagram && queueTakes(SendClass::FollowUp))
+        queue.push(SendClass::FollowUp, QueuedDatagram{ address, *datagram });
 }
 
 // --- The USB road's reports ---

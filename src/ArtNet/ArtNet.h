@@ -126,7 +126,11 @@ private:
     // The record with that UID if it is listed behind `parent`; otherwise null.
     ArtRdmDevice* responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const;
     void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply);
-    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn);
+    // Fetches the responder's queued message and remembers tn as a fetch.
+    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn);
+    // A GET that continues what the responder is sending; dropped while the queue is full.
+    void queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
+                       uchar tn);
     void indexAddress(ArtNetDevice* node, const QHostAddress& address);
     I_ArtNetDevice* firstListedAt(const QHostAddress& address, I_ArtNetDevice* best) const;
 

@@ -898,6 +898,42 @@ private Q_SLOTS:
         QCOMPARE(rig.replies.first()[4].value<uchar>(), uchar(33));
     }
 
+    // A long answer behind an ACK_TIMER comes in parts: each further part is fetched with
+    // GET QUEUED_MESSAGE again, since a GET of the parameter would start it over. A later
+    // request with the same transaction number is continued with its own parameter.
+    void overflowingQueuedAnswer()
+    {
+        Rig rig;
+        RdmSimResponder* responder = rig.listedResponder();
+        QByteArray table(500, '\0');
+        for (int i = 0; i < table.size(); ++i)
+            table[i] = char(i * 7);
+        responder->setParameter(0x8001, table);
+        responder->setParameter(0x8002, table.left(300));
+        responder->ackTimerNext(0x8001, 1);
+        rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 44);
+        rig.exchange();
+        QCOMPARE(rig.ackTimerReplies.size(), 1);
+        rig.controller.ackTimerTick();
+        rig.controller.ackTimerTick();
+        QStringList fetches;
+        for (const QNetworkDatagram& datagram : rig.exchange()) {
+            const SentRdm fetch = readRdm(datagram);
+            fetches.append(QStringLiteral("%1 tn %2").arg(fetch.pid, 4, 16, QLatin1Char('0')).arg(fetch.tn));
+        }
+        QCOMPARE(fetches, (QStringList{ "0020 tn 44", "0020 tn 44", "0020 tn 44" }));
+        QCOMPARE(responder->requestsFor(0x8001), 1);
+        QCOMPARE(rig.replies.size(), 1);
+        QCOMPARE(rig.replies.first()[1].value<ushort>(), swapped(0x8001));
+        QCOMPARE(rig.replies.first()[2].toByteArray(), table);
+        QCOMPARE(rig.replies.first()[4].value<uchar>(), uchar(44));
+
+        rig.controller.rdmGet(uid(1), 0x8002, QByteArray(), nullptr, 44);
+        QCOMPARE(rig.exchange().size(), 2);
+        QCOMPARE(responder->requestsFor(0x8002), 2);
+        QCOMPARE(rig.replies.last()[2].toByteArray(), table.left(300));
+    }
+
     // A SET answered with ACK_TIMER is not done: only its wait is extended, and the queued
     // answer, ACK or NACK, completes it.
     void ackTimerToASet_data()
