@@ -411,6 +411,11 @@ ArtRdmDevice* ArtNet::responderBehind(const I_ArtNetDevice* parent, const QByteA
 
 void ArtNet::rdmDeviceTimeoutTick()
 {
+    for (auto record = gathering.begin(); record != gathering.end();) {
+        (*record)->overflowData.releaseStale(now());
+        record = (*record)->overflowData.isEmpty() ? gathering.erase(record) : std::next(record);
+    }
+
     // Copies: a receiver may add devices or responders while the signals go out.
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed) {
@@ -520,10 +525,12 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
         RDMProcessTIMER(record, node, *reply);
         return;
     case Response::NackReason:
+        record->overflowData.release(pid);
         Q_EMIT RDM_REQUEST_REPLY(record, reply->swappedPid, reply->parameterData, false, tn, reply->isGet());
         break;
     case Response::AckOverflow:
-        if (!record->overflowData.append(pid, tn, reply->parameterData)) {
+        gathering.insert(record);
+        if (!record->overflowData.append(pid, tn, reply->parameterData, now())) {
             KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
             return;
         }

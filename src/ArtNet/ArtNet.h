@@ -107,7 +107,8 @@ public Q_SLOTS:
     void sendQueueTick();
     // Counts the announced answers down and fetches at most one that is due.
     void ackTimerTick();
-    // Counts every responder down; one at 0 is reported offline, on every tick.
+    // Counts every responder down; one at 0 is reported offline, on every tick. Releases the
+    // overflow parts of abandoned sequences.
     void rdmDeviceTimeoutTick();
 
 private:
@@ -151,6 +152,8 @@ private:
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
     AckTimerList announcedAnswers;
+    // Responders that may hold overflow parts.
+    QSet<ArtRdmDevice*> gathering;
     int nextSendId = 0;
 
     // Network nodes by identity (MAC, or address for nodes that report no MAC), and by their

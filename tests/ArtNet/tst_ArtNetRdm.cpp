@@ -853,6 +853,42 @@ private Q_SLOTS:
         QCOMPARE(rig.replies.first()[2].toByteArray(), QByteArray("fresh"));
     }
 
+    // A parameter's gathered parts go when its sequence ends in any way, so abandoned ones
+    // do not count against the cap for ever.
+    void overflowPartsAreReleased_data()
+    {
+        QTest::addColumn<int>("nextType"); // -1: nothing more arrives
+        QTest::addColumn<int>("nextTn");
+        QTest::addColumn<int>("nextPid");
+        QTest::addColumn<int>("thenMs");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("an ACK for a newer request") << int(E120::Ack) << 6 << 0x8001 << 0 << 0;
+        QTest::newRow("a NACK") << int(E120::NackReason) << 5 << 0x8001 << 0 << 0;
+        QTest::newRow("a NACK for a newer request") << int(E120::NackReason) << 6 << 0x8001 << 0 << 0;
+        QTest::newRow("another parameter's ACK") << int(E120::Ack) << 6 << 0x8002 << 0 << 4;
+        QTest::newRow("silence of 1.9 s") << -1 << 0 << 0 << 1900 << 4;
+        QTest::newRow("silence of 2 s") << -1 << 0 << 0 << 2000 << 0;
+        // The next part comes 250 ms after the first: 2 s are counted from it.
+        QTest::newRow("a further part, then 1.9 s") << int(E120::AckOverflow) << 5 << 0x8001 << 1900 << 8;
+        QTest::newRow("a further part, then 2 s") << int(E120::AckOverflow) << 5 << 0x8001 << 2000 << 0;
+    }
+    void overflowPartsAreReleased()
+    {
+        QFETCH(int, nextType);
+        QFETCH(int, nextTn);
+        QFETCH(int, nextPid);
+        QFETCH(int, thenMs);
+        QFETCH(int, kept);
+        Rig rig;
+        rig.listedResponder();
+        rig.reply(kNodeA, 0x0001, uid(1), 5, E120::AckOverflow, 0x21, 0x8001, "part");
+        if (nextType >= 0)
+            rig.reply(kNodeA, 0x0001, uid(1), quint8(nextTn), quint8(nextType), 0x21, quint16(nextPid), "more");
+        rig.nowMs += thenMs;
+        rig.controller.rdmDeviceTimeoutTick();
+        QCOMPARE(rig.responder(uid(1))->overflowData.size(), kept);
+    }
+
     // The copy of a reply that arrives twice (its request left on two interfaces) is taken
     // once: an overflow part is gathered, and asked after, once.
     void copyOfAReplyIsTakenOnce()
