@@ -1160,17 +1160,21 @@ private Q_SLOTS:
 
     // --- Forced rediscovery ---
 
+    // Every port of every online node is flushed, whatever its state, except a port whose
+    // universe lies beyond its field: it has none, and flushing 0:00 would empty the tables
+    // of the nodes on universe 0.
     void flushTod()
     {
         Rig rig;
         ZenthraPorts znx;
         znx.znx = true;
-        znx.portCount = 2;
-        znx.universe = QByteArray::fromHex("1011");
+        znx.portCount = 3;
+        znx.state = QByteArray::fromHex("000200"); // only the second has RDM
+        znx.universe = QByteArray::fromHex("1011"); // the third lies beyond the field
         addZenthra(rig.zenthra, znx);
         ZenthraPorts wide;
-        wide.portCount = 2;
-        wide.universe = QByteArray::fromHex("0501"); // the second port lies beyond the field
+        wide.portCount = 3;
+        wide.universe = QByteArray::fromHex("0501000207"); // the third has one of its two bytes
         addZenthra(rig.zenthra, wide);
         ZenthraPorts gone = znx;
         gone.online = false;
@@ -1184,7 +1188,7 @@ private Q_SLOTS:
             QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
             seen.append(describeTod(datagram.data()));
         }
-        QCOMPARE(seen, (QStringList{ "flush 0:10", "flush 0:11", "flush 1:05", "flush 0:00" }));
+        QCOMPARE(seen, (QStringList{ "flush 0:10", "flush 0:11", "flush 1:05", "flush 2:00" }));
         QCOMPARE(usb.discoveries, 1);
     }
 
