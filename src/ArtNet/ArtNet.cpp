@@ -220,6 +220,14 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
         return;
     }
 
+    if (nodesByIdentity.size() >= kMaxNodes) {
+        if (!nodeListFullLogged) {
+            nodeListFullLogged = true;
+            KM_WARN(kChannel, "{0} Art-Net nodes listed: replies from further nodes are ignored ({1} first)",
+                    nodesByIdentity.size(), address);
+        }
+        return;
+    }
     auto* node = new ArtNetDevice(this);
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
@@ -369,6 +377,8 @@ void ArtNet::sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 po
     ArtRdmDevice* record = respondersByUid.value(uid);
     if (!record) {
         record = createResponder(uid, node);
+        if (!record)
+            return;
         record->portAddress = portAddress;
         Q_EMIT ArtRDMDeviceAdded(record, node);
         return;
@@ -387,6 +397,14 @@ void ArtNet::sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 po
 
 ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* parent)
 {
+    if (respondersByUid.size() >= kMaxResponders) {
+        if (!responderListFullLogged) {
+            responderListFullLogged = true;
+            KM_WARN(kChannel, "{0} RDM responders listed: further responders are ignored ({1} first)",
+                    respondersByUid.size(), uid.toHex(':'));
+        }
+        return nullptr;
+    }
     auto* record = new ArtRdmDevice(uid);
     record->parentDevice = parent;
     parent->addRdmDevice(record);
@@ -598,6 +616,8 @@ void ArtNet::usbResponderFound(I_ArtNetDevice* usb, QByteArray uid)
     ArtRdmDevice* record = respondersByUid.value(uid);
     if (!record) {
         record = createResponder(uid, usb);
+        if (!record)
+            return;
         record->countdown = ArtRdmDevice::kUsbCountdown;
         Q_EMIT ArtRDMDeviceAdded(record, usb);
         return;

@@ -42,6 +42,9 @@ public:
     static constexpr int kResponderTickMs = 100;
     // An ArtTodData announcing more responders on its port than this is not taken.
     static constexpr int kMaxUidTotal = 200;
+    // Nodes and responders are kept for the whole run; new ones beyond these are ignored.
+    static constexpr int kMaxNodes = 4096;
+    static constexpr int kMaxResponders = 32768;
     static inline const QHostAddress kUsbPlaceholderAddress{ QStringLiteral("1.2.3.4") };
 
     // The process-wide controller on the system's network, made on first use.
@@ -121,6 +124,7 @@ private:
                        uchar tn, RdmRequestClass requestClass);
     void updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count);
     void sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress);
+    // Null, logged once, when the list is full.
     ArtRdmDevice* createResponder(const QByteArray& uid, I_ArtNetDevice* parent);
     // Moves the record from its parent (if it still has one) to `parent`.
     void adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent);
@@ -165,6 +169,8 @@ private:
     QHash<const I_ArtNetDevice*, int> listingOrder;
 
     QSet<quint16> portsWithoutSocketWarned;
+    bool nodeListFullLogged = false;
+    bool responderListFullLogged = false;
     // Lines that network input or a full queue would repeat.
     Network::WarningLimiter logLimiter;
     QElapsedTimer monotonic;

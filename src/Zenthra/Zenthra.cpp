@@ -112,27 +112,25 @@ void Zenthra::sendDeviceConfig(I_ZenthraDevice* device)
 
 I_ZenthraDevice* Zenthra::findDeviceByAddress(const QHostAddress& address) const
 {
+    // Every Art-Net datagram asks: the record's field is looked at only for a node whose
+    // second address matches.
     for (I_ZenthraDevice* device : deviceList) {
-        const bool secondary = device->config()->hasField(QStringLiteral("IPAddress_Secondary"))
-                               && device->hasSecondaryAddress(address);
-        if (secondary || device->hasAddress(address))
+        if (device->hasAddress(address)
+            || (device->hasSecondaryAddress(address)
+                && device->config()->hasField(QStringLiteral("IPAddress_Secondary"))))
             return device;
     }
     return nullptr;
 }
 
-I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const
-{
-    for (I_ZenthraDevice* device : deviceList) {
-        if (device->macEquals(mac))
-            return device;
-    }
-    return nullptr;
-}
+I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const { return devicesByMac.value(mac); }
 
 void Zenthra::addDevice(I_ZenthraDevice* device)
 {
     deviceList.append(device);
+    // The first node listed with a MAC is the one found by it.
+    if (!devicesByMac.contains(device->mac()))
+        devicesByMac.insert(device->mac(), device);
     emit deviceAdded(device);
 }
 
@@ -142,6 +140,7 @@ I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, 
     device->setOnlineTimeout(onlineTimeoutMs);
     device->setMac(mac);
     deviceList.append(device);
+    devicesByMac.insert(mac, device);
     connect(device, &I_ZenthraDevice::deviceOffline, this, &Zenthra::zenthraDevice_deviceOffline);
     KM_DEBUG(kChannel, "New device added {0}", mac.toHex(':'));
     return device;
@@ -158,6 +157,14 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
 
     I_ZenthraDevice* device = findDeviceByMac(header->mac);
     const bool isNew = device == nullptr;
+    if (isNew && deviceList.size() >= kMaxDevices) {
+        if (!listFullLogged) {
+            listFullLogged = true;
+            KM_WARN(kChannel, "{0} nodes listed: replies from further nodes are ignored ({1} first)", deviceList.size(),
+                    header->mac.toHex(':'));
+        }
+        return;
+    }
     const int deviceType = isNew ? deviceTypeFromCode(header->deviceTypeCode) : device->deviceType();
     const int kind = layoutKindOf(deviceType);
     const int blockStart = configBlockStart(datagram.destinationAddress());

@@ -3,6 +3,7 @@
 #include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
 
+#include <QHash>
 #include <QTimer>
 
 namespace KeltoManager::Zenthra {
@@ -11,6 +12,8 @@ class Zenthra : public I_Zenthra {
     Q_OBJECT
 public:
     static constexpr int kDefaultPollIntervalMs = 1000;
+    // Replies from more nodes than this are ignored: every node is kept for the whole run.
+    static constexpr int kMaxDevices = 4096;
 
     explicit Zenthra(Network::I_NetworkAccess& network);
     // The process-wide controller on the system's network, made on first use.
@@ -44,6 +47,9 @@ private:
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
+    // Every reply looks its node up: by hash, not by a walk of thousands.
+    QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    bool listFullLogged = false;
     int onlineTimeoutMs;
 };
 

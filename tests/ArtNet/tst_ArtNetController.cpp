@@ -6,6 +6,7 @@
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
+#include "common/LogCapture.h"
 #include "sim/ArtNetNodeSim.h"
 
 #include <QPointer>
@@ -185,6 +186,37 @@ private Q_SLOTS:
         bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
         QCOMPARE(bench.online.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(bench.offline.size(), 2, 5000);
+    }
+
+    // Nodes are kept for the run: beyond the bound a new one is logged once and ignored,
+    // and the nodes listed are still refreshed.
+    void nodeListIsBounded()
+    {
+        Bench bench;
+        KeltoTest::LogCapture log("ARTNET");
+        for (int n = 0; n < ArtNet::kMaxNodes + 3; ++n) {
+            const QHostAddress address(quint32(0x0A000000 + n));
+            ArtNetSimNode node = simNode("10.0.0.1", QByteArray::fromHex("02aa0000") + char(n >> 8) + char(n & 0xFF));
+            node.address = address;
+            bench.receive(ArtNetNodeSim::pollReply(node), address);
+        }
+        QCOMPARE(bench.controller.devices().size(), ArtNet::kMaxNodes);
+        QCOMPARE(bench.added.size(), ArtNet::kMaxNodes);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        // A USB interface is not a node found on the network: it is still listed.
+        KeltoTest::FakeUsbRdmInterface usb;
+        std::unique_ptr<I_ArtNetDevice> line(bench.controller.addUSBDevice(&usb));
+        QCOMPARE(bench.controller.devices().size(), ArtNet::kMaxNodes + 1);
+
+        ArtNetDevice* first = bench.node(0);
+        first->deviceOnlineTimerTimeout();
+        first->deviceOnlineTimerTimeout();
+        bench.later();
+        ArtNetSimNode again = simNode("10.0.0.1", QByteArray::fromHex("02aa00000000"));
+        again.address = QHostAddress(quint32(0x0A000000));
+        bench.receive(ArtNetNodeSim::pollReply(again), again.address);
+        QCOMPARE(bench.online.size(), 1);
+        bench.controller.removeUSBDevice(line.get());
     }
 
     void aReplyInEveryCycleKeepsTheNodeOnline()

@@ -408,6 +408,48 @@ private Q_SLOTS:
         QCOMPARE(countAt(zenthraNode->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue(), 2), 200);
     }
 
+    // Responders are kept for the run: beyond the bound, on either road, a new one is logged
+    // once and ignored; those listed are still refreshed.
+    void responderListIsBounded_data()
+    {
+        QTest::addColumn<bool>("lastOnUsb");
+        QTest::newRow("Art-Net") << false;
+        QTest::newRow("USB") << true;
+    }
+    void responderListIsBounded()
+    {
+        QFETCH(bool, lastOnUsb);
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        I_ArtNetDevice* line = rig.addUsb(&usb);
+        rig.addNode(kNodeA);
+        KeltoTest::LogCapture log("ARTNET");
+        // Listings of 200 each: a port announcing more is not taken.
+        for (int first = 0; first < ArtNet::kMaxResponders; first += ArtNet::kMaxUidTotal) {
+            QVector<QByteArray> uids;
+            for (int n = first; n < qMin(first + ArtNet::kMaxUidTotal, ArtNet::kMaxResponders); ++n)
+                uids.append(uid(n));
+            rig.receive(ArtNetRdmPorts::todData(1, 0x0001, uids).first(), ip(kNodeA));
+        }
+        QCOMPARE(rig.controller.rdmDevices().size(), ArtNet::kMaxResponders);
+        QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
+
+        for (int n = ArtNet::kMaxResponders; n < ArtNet::kMaxResponders + 3; ++n) {
+            if (lastOnUsb)
+                rig.controller.usbResponderFound(line, uid(n));
+            else
+                rig.receive(ArtNetRdmPorts::todData(1, 0x0001, { uid(n) }).first(), ip(kNodeA));
+        }
+        QCOMPARE(rig.controller.rdmDevices().size(), ArtNet::kMaxResponders);
+        QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        QCOMPARE(line->rdmDevices().size(), 0);
+
+        rig.responder(uid(5))->countdown = 1;
+        rig.receive(ArtNetRdmPorts::todData(1, 0x0001, { uid(5) }).first(), ip(kNodeA));
+        QCOMPARE(rig.responder(uid(5))->countdown, quint8(40));
+    }
+
     void zenthraResponderCount_data()
     {
         QTest::addColumn<int>("deviceType");

@@ -398,6 +398,52 @@ private Q_SLOTS:
         QCOMPARE(known.device(0)->config()->toString(), before);
     }
 
+    // Every node is kept for the run, so spoofed MACs must not grow the list without end:
+    // beyond the bound a new node is logged once and ignored, known ones are still served.
+    void nodeListIsBounded()
+    {
+        Rig rig;
+        KeltoTest::LogCapture log("ZENTHRA");
+        Logging::getLogger("ZENTHRA")->set_level(spdlog::level::warn);
+        auto spoofed = [](int n) {
+            ZenthraSimNode::Options options = nodeOptions(0, 40, -1);
+            options.mac = ZenthraSimNode::macOf(n);
+            options.address = QHostAddress(quint32(0x0A000000 + n));
+            return ZenthraSimNode(options);
+        };
+        for (int n = 0; n < ZenthraController::kMaxDevices + 3; ++n)
+            rig.deliver(spoofed(n));
+        Logging::getLogger("ZENTHRA")->set_level(spdlog::level::trace);
+        QCOMPARE(rig.deviceCount(), ZenthraController::kMaxDevices);
+        QCOMPARE(rig.events.count(QStringLiteral("added")), ZenthraController::kMaxDevices);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+
+        I_ZenthraDevice* first = rig.device(0);
+        first->deviceOnlineTimerTimeout();
+        rig.events.clear();
+        rig.deliver(spoofed(0));
+        QCOMPARE(rig.events, QStringList{ "online" });
+        QVERIFY(first->isOnline());
+        QCOMPARE(rig.deviceCount(), ZenthraController::kMaxDevices);
+    }
+
+    // The node a reply names is found by its MAC among many, and sendCommand finds its type.
+    void nodesAreFoundByMac()
+    {
+        Rig rig;
+        for (int n = 0; n < 50; ++n)
+            rig.deliver(ZenthraSimNode(nodeOptions(n, n % 2 ? 3 : 4, n % 2 ? 0 : 2)));
+        rig.events.clear();
+        ZenthraSimNode again(nodeOptions(37, 3, 0));
+        again.setText("Node_Name", "Renamed");
+        rig.deliver(again);
+        QCOMPARE(rig.deviceCount(), 50);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+        QCOMPARE(text(rig.device(37), "Node_Name"), QStringLiteral("Renamed"));
+        rig.controller->sendCommand(ZenthraSimNode::macOf(36), 4, 0);
+        QCOMPARE(quint8(rig.network.sent.last().data()[26]), quint8(4));
+    }
+
     void headerOnlyReplyOfATypeWithoutLayoutIsListed()
     {
         Rig rig;
