@@ -66,10 +66,22 @@ bool fitsOneMessage(quint16 pid, const QByteArray& data)
 
 QByteArray queuedMessageStatus() { return QByteArray(1, char(Packets::Rdm::StatusError)); }
 
+QTimer* namedTimer(QObject* parent, const char* name, Qt::TimerType type = Qt::CoarseTimer)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setTimerType(type);
+    return timer;
+}
+
 } // namespace
 
 ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent)
-    : I_ArtNet(parent), network(network), zenthra(zenthra)
+    : I_ArtNet(parent), network(network), zenthra(zenthra), pollTimer(namedTimer(this, "pollTimer")),
+      todRequestTimer(namedTimer(this, "todRequestTimer")), sendQueueTimer(namedTimer(this, "sendQueueTimer")),
+      ackTimer(namedTimer(this, "ackTimer")),
+      // Its count of ticks decides when a responder is offline.
+      responderTimer(namedTimer(this, "responderTimer", Qt::PreciseTimer))
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing ArtNet");
     registerMetaTypes();
@@ -79,16 +91,16 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
     Network::PacketNotifier* notifier = network.openSocket(Packets::kPort);
     connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &ArtNet::art_receive_packet);
 
-    connect(&ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
-    connect(&pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
-    connect(&todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
-    connect(&sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
-    connect(&responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
-    ackTimer.start(kAckTimerTickMs);
-    pollTimer.start(kPollIntervalMs);
-    todRequestTimer.start(kTodRequestIntervalMs);
-    sendQueueTimer.start(kSendQueueIntervalMs);
-    responderTimer.start(kResponderTickMs);
+    connect(ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
+    connect(pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
+    connect(todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
+    connect(sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
+    connect(responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
+    ackTimer->start(kAckTimerTickMs);
+    pollTimer->start(kPollIntervalMs);
+    todRequestTimer->start(kTodRequestIntervalMs);
+    sendQueueTimer->start(kSendQueueIntervalMs);
+    responderTimer->start(kResponderTickMs);
     KM_CORE_LOG(spdlog::level::debug, "ArtNet Initialised");
 }
 
@@ -126,6 +138,7 @@ void ArtNet::removeStream(I_ArtNetStream* stream)
 I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
 {
     auto* device = new USBArtNetDevice(this, usb);
+    device->setClock([this] { return now(); });
     device->setAddress(kUsbPlaceholderAddress);
     deviceList.append(device);
     // The USB side owns the device: however it goes, the list and the responders must not
@@ -229,6 +242,7 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
         return;
     }
     auto* node = new ArtNetDevice(this);
+    node->setClock([this] { return now(); });
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
     deviceList.append(node);

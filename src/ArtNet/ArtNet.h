@@ -89,7 +89,8 @@ public:
 
     const SendQueue& sendQueue() const { return queue; }
     const AckTimerList& ackTimers() const { return announcedAnswers; }
-    // Milliseconds of a monotonic clock; the repeat filter measures its window with it.
+    // Milliseconds of a monotonic clock: the repeat filter, the log limits, the overflow
+    // gathers and the nodes' online timers measure time with it.
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
 public Q_SLOTS:
@@ -145,11 +146,12 @@ private:
     QList<I_ArtNetStream*> streams;
     RepeatFilter repeatFilter;
     SendQueue queue;
-    QTimer pollTimer;
-    QTimer todRequestTimer;
-    QTimer sendQueueTimer;
-    QTimer ackTimer;
-    QTimer responderTimer;
+    // Children named after their member, so tests find them.
+    QTimer* const pollTimer;
+    QTimer* const todRequestTimer;
+    QTimer* const sendQueueTimer;
+    QTimer* const ackTimer;
+    QTimer* const responderTimer;
 
     // The controller owns the records; one record per UID, found by the hash, since
     // thousands are listed every second.

@@ -159,14 +159,44 @@ private Q_SLOTS:
         QCOMPARE(text(device, "NetworkInterfaceName"), QString());
     }
 
+    // The interface a reply came in on and the address it came from are not part of the
+    // configuration: a reply that changes only these is no change.
+    void replyFromAnotherInterfaceOrAddress_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("interfaceIndex");
+        QTest::newRow("another interface") << "198.18.0.103" << 8;
+        QTest::newRow("another address") << "198.18.0.200" << kInterfaceIndex;
+        QTest::newRow("both") << "198.18.0.200" << 8;
+    }
+    void replyFromAnotherInterfaceOrAddress()
+    {
+        QFETCH(QString, sender);
+        QFETCH(int, interfaceIndex);
+        Rig rig;
+        rig.network.interfaceNames.insert(8, QStringLiteral("Second link"));
+        ZenthraSimNode node(nodeOptions(3, 6, 3));
+        rig.deliver(node);
+        rig.events.clear();
+        rig.deliver(node.reply(), QHostAddress(sender), kPcAddress, kZenthraPort, interfaceIndex);
+        QCOMPARE(rig.events, QStringList());
+        I_ZenthraDevice* device = rig.device(0);
+        QCOMPARE(device->address(), QHostAddress(sender));
+        QCOMPARE(text(device, "NetworkInterfaceName"), rig.network.interfaceNames.value(interfaceIndex));
+        // A change in the block itself, from there, still counts.
+        node.setText("Node_Name", "Moved");
+        rig.deliver(node.reply(), QHostAddress(sender), kPcAddress, kZenthraPort, interfaceIndex);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+    }
+
     void offlineNodeComesBackOnlineFirst()
     {
         Rig rig;
-        rig.controller->setOnlineTimeout(30);
         ZenthraSimNode node(nodeOptions(3, 6, 3));
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 2000);
+        QVERIFY(QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout"));
+        QVERIFY(!device->isOnline());
         QCOMPARE(rig.events, (QStringList{ "added", "changed", "offline" }));
 
         // Listeners of deviceOnline already see the node online at its new address.

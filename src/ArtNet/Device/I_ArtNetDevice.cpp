@@ -9,8 +9,17 @@ I_ArtNetDevice::I_ArtNetDevice(I_ArtNet* controller, Kind kind)
 {
     connect(this, &I_ArtNetDevice::deviceOffline, controller, &I_ArtNet::ArtOfflineSlot);
     connect(timer, &QTimer::timeout, this, &I_ArtNetDevice::onlineTimerFired);
-    sinceReply.start();
+    timer->setObjectName(QStringLiteral("onlineTimer"));
+    timer->setTimerType(Qt::PreciseTimer);
+    monotonic.start();
+    setClock([this] { return monotonic.elapsed(); });
     timer->start(kOnlineIntervalMs);
+}
+
+void I_ArtNetDevice::setClock(std::function<qint64()> clock)
+{
+    now = std::move(clock);
+    lastReplyMs = now();
 }
 
 void I_ArtNetDevice::setOnlineInterval(int milliseconds)
@@ -22,7 +31,7 @@ void I_ArtNetDevice::setOnlineInterval(int milliseconds)
 
 void I_ArtNetDevice::markAlive()
 {
-    sinceReply.restart();
+    lastReplyMs = now();
     alive = true;
     if (!timer->isActive())
         timer->start(interval);
@@ -30,7 +39,7 @@ void I_ArtNetDevice::markAlive()
 
 void I_ArtNetDevice::onlineTimerFired()
 {
-    const qint64 early = interval - sinceReply.elapsed();
+    const qint64 early = interval - (now() - lastReplyMs);
     if (early > 0) {
         timer->start(int(early));
         return;
