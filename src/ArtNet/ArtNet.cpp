@@ -300,14 +300,15 @@ I_ArtNetDevice* ArtNet::findSendingNode(const QHostAddress& sender) const
     return found;
 }
 
+bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, Packets::kPort, now()); }
+
 bool ArtNet::queueTakes(SendClass sendClass)
 {
     if (queue.accepts(sendClass))
         return true;
-    if (sendClass == SendClass::FollowUp && logLimiter.allow(QStringLiteral("follow-up dropped"), Packets::kPort, now()))
+    if (sendClass == SendClass::FollowUp && mayLog(QStringLiteral("follow-up dropped")))
         KM_WARN(kChannel, "Send queue full ({0} datagrams wait): RDM follow-ups are dropped", queue.size());
-    if (sendClass == SendClass::Background
-        && logLimiter.allow(QStringLiteral("background refused"), Packets::kPort, now()))
+    if (sendClass == SendClass::Background && mayLog(QStringLiteral("background refused")))
         KM_DEBUG(kChannel, "Send queue full ({0} datagrams wait): background RDM requests are refused", queue.size());
     return false;
 }
@@ -379,7 +380,8 @@ void ArtNet::updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port
     if (!zenthraNode || zenthraNode->deviceType() != Zenthra::ZenthraNova)
         return;
     if (port < 1 || port > ZenthraRdmPorts::kMaxPorts) {
-        KM_DEBUG(kChannel, "TOO MANY PORTS FOR ARTNET DEVICE");
+        if (mayLog(QStringLiteral("port out of range")))
+            KM_DEBUG(kChannel, "TOO MANY PORTS FOR ARTNET DEVICE");
         return;
     }
     ZenthraRdmPorts::storeResponderCount(zenthraNode->config(), port, count);
@@ -563,7 +565,8 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
     case Response::AckOverflow:
         gathering.insert(record);
         if (!record->overflowData.append(pid, tn, reply->parameterData, now())) {
-            KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
+            if (mayLog(QStringLiteral("overflow cap")))
+                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
             return;
         }
         // The rest of the same answer. A responder asked for the parameter itself would start
@@ -583,7 +586,8 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
 
 void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply)
 {
-    KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
+    if (mayLog(QStringLiteral("ack timer")))
+        KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
     // A SET is not done yet: the queued answer may still be a NACK, so only the wait is
     // extended, for GET and SET alike.
     Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, reply.swappedPid, reply.transactionNumber);

@@ -118,6 +118,8 @@ public Q_SLOTS:
 private:
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
+    // A line that network input or a full queue would repeat may be written now.
+    bool mayLog(const QString& subject);
     // False, with a log line, when the full queue does not take that class now.
     bool queueTakes(SendClass sendClass);
     int takeSendId();

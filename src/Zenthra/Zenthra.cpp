@@ -44,6 +44,7 @@ QHostAddress ipv4From(const QByteArray& networkOrder)
 Zenthra::Zenthra(Network::I_NetworkAccess& network)
     : network(network), pollTimer(new QTimer(this)), onlineTimeoutMs(ZenthraDevice::kDefaultOnlineTimeoutMs)
 {
+    monotonic.start();
     Network::PacketNotifier* notifier = network.openSocket(kZenthraPort);
     network.openSocket(kZenthraEventPort);
     network.joinMulticastGroup(kZenthraEventGroup, kZenthraEventPort);
@@ -61,6 +62,8 @@ Zenthra* Zenthra::instance()
     static Zenthra controller(Network::systemNetwork());
     return &controller;
 }
+
+bool Zenthra::mayLog(const QString& subject) { return logLimiter.allow(subject, kZenthraPort, monotonic.elapsed()); }
 
 void Zenthra::setPollInterval(int milliseconds) { pollTimer->setInterval(milliseconds); }
 
@@ -171,7 +174,8 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
     // Checked before any node is made or touched: a cut block would bring zeros, such as
     // address 0.0.0.0, into the record, and the next set-config would send them to the node.
     if (kind != kNoLayout && data.size() < blockStart + configLayout(kind)->extent) {
-        KM_DEBUG(kChannel, "Short reply of {0} bytes from {1} dropped", data.size(), datagram.senderAddress());
+        if (mayLog(QStringLiteral("short reply")))
+            KM_DEBUG(kChannel, "Short reply of {0} bytes from {1} dropped", data.size(), datagram.senderAddress());
         return;
     }
 
@@ -188,15 +192,19 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
     }
 
     if (kind == kNoLayout) {
-        KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
-        KM_DEBUG(kChannel, "UNKNOWN DEVICE");
+        if (mayLog(QStringLiteral("unknown device"))) {
+            KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
+            KM_DEBUG(kChannel, "UNKNOWN DEVICE");
+        }
     } else {
         const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
         (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
         if (deviceType == ZenthraNova)
             device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
         if (!isNew && !compareConfigs(before, *device->config())) {
-            KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+            // Status fields change with nearly every reply of some nodes.
+            if (mayLog(QString::fromLatin1(header->mac.toHex())))
+                KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
             emit deviceConfigChanged(device);
         }
         writeReplyFields(device, header->mac, datagram.interfaceIndex());

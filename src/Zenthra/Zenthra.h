@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Network/I_NetworkAccess.h"
+#include "Network/WarningLimiter.h"
 #include "Zenthra/I_Zenthra.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -43,6 +45,8 @@ private:
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
+    // A line that replies would repeat may be written now.
+    bool mayLog(const QString& subject);
 
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
@@ -50,6 +54,8 @@ private:
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
     bool listFullLogged = false;
+    Network::WarningLimiter logLimiter;
+    QElapsedTimer monotonic;
     int onlineTimeoutMs;
 };
 

@@ -1200,6 +1200,37 @@ private Q_SLOTS:
         QCOMPARE(rig.responder(uid(1))->overflowData.size(), 4);
     }
 
+    // Lines that each datagram would repeat are written once a minute at most.
+    void repeatedLinesAreLimited_data()
+    {
+        QTest::addColumn<bool>("ackTimers"); // else listings for a port out of range
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ACK_TIMER replies") << true << "GOT ACK TIMER BLYAT";
+        QTest::newRow("ports out of range") << false << "TOO MANY PORTS FOR ARTNET DEVICE";
+    }
+    void repeatedLinesAreLimited()
+    {
+        QFETCH(bool, ackTimers);
+        QFETCH(QString, line);
+        Rig rig;
+        rig.zenthra.addNode(ip(kNodeA), QHostAddress(), KeltoManager::Zenthra::ZenthraNova);
+        rig.listedResponder();
+        KeltoTest::LogCapture log("ARTNET");
+        auto send = [&](int n) {
+            if (ackTimers)
+                rig.reply(kNodeA, 0x0001, uid(1), quint8(n), E120::AckTimer, 0x21, E120::DeviceLabel, QByteArray::fromHex("0001"));
+            else
+                rig.receive(ArtNetRdmPorts::todData(17, 0x0001, { uid(1), uid(n + 2) }).first(), ip(kNodeA));
+        };
+        for (int n = 0; n < 20; ++n) // 250 ms apart
+            send(n);
+        QCOMPARE(log.lines().count(line.startsWith("GOT") ? "info: " + line : "debug: " + line), 1);
+        QCOMPARE(rig.ackTimerReplies.size(), ackTimers ? 20 : 0);
+        rig.nowMs += 60000;
+        send(20);
+        QCOMPARE(log.lines().count(line.startsWith("GOT") ? "info: " + line : "debug: " + line), 2);
+    }
+
     // --- Forced rediscovery ---
 
     // Every port of every online node is flushed, whatever its state, except a port whose

@@ -474,6 +474,54 @@ private Q_SLOTS:
         QCOMPARE(quint8(rig.network.sent.last().data()[26]), quint8(4));
     }
 
+    // Lines that every reply would repeat are written once a minute at most, so replies do
+    // not grow the log without end.
+    void repeatedLinesAreLimited_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("changing");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("short replies") << int(ZenthraSimNode::Fault::TruncatedBlock) << 0 << false
+                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" };
+        QTest::newRow("a type without layout") << int(ZenthraSimNode::Fault::None) << -1 << false
+                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" };
+        QTest::newRow("a configuration that changes") << int(ZenthraSimNode::Fault::None) << 0 << true
+                                                      << QStringList{ "New device added",
+                                                                      "Zenthra device config changed for 198.18.0.105" };
+    }
+    void repeatedLinesAreLimited()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, kind);
+        QFETCH(bool, changing);
+        QFETCH(QStringList, lines);
+        Rig rig;
+        KeltoTest::LogCapture log("ZENTHRA");
+        ZenthraSimNode node(nodeOptions(5, kind < 0 ? 40 : 3, kind));
+        node.setFault(ZenthraSimNode::Fault(fault));
+        for (int reply = 0; reply < 20; ++reply) {
+            if (changing)
+                node.setText("Node_Name", QByteArray::number(reply));
+            rig.deliver(node);
+        }
+        QStringList written = log.messages(spdlog::level::debug);
+        for (QString& line : written) {
+            if (line.startsWith(QStringLiteral("New device added")))
+                line = QStringLiteral("New device added");
+        }
+        QCOMPARE(written, lines);
+        QCOMPARE(rig.events.count(QStringLiteral("changed")), changing ? 19 : 0);
+        // Another node's change is another line.
+        if (changing) {
+            ZenthraSimNode other(nodeOptions(6, 3, 0));
+            rig.deliver(other);
+            other.setText("Node_Name", "Other");
+            rig.deliver(other);
+            QCOMPARE(log.messages(spdlog::level::debug).last(), QStringLiteral("Zenthra device config changed for 198.18.0.106"));
+        }
+    }
+
     void headerOnlyReplyOfATypeWithoutLayoutIsListed()
     {
         Rig rig;
