@@ -593,8 +593,11 @@ void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const P
     Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, reply.swappedPid, reply.transactionNumber);
     // E1.20's estimate in 100 ms units; missing bytes read as 0.
     const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
-    announcedAnswers.add(
-        AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber });
+    // Not fetched when the list is full: the request then times out as for a lost answer.
+    if (!announcedAnswers.add(
+            AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })
+        && mayLog(QStringLiteral("announced answers full")))
+        KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", AckTimerList::kMaxEntries);
 }
 
 void ArtNet::ackTimerTick()

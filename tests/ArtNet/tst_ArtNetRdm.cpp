@@ -1119,6 +1119,35 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.ackTimers().entries().size(), 256);
     }
 
+    // Announcements fill the list up to its bound; beyond it a new one is not fetched (logged
+    // once), and those listed are still refreshed.
+    void ackTimerListIsBounded()
+    {
+        Rig rig;
+        I_ArtNetDevice* node = rig.addNode(kNodeA);
+        const int responders = AckTimerList::kMaxEntries / 256 + 1;
+        for (int n = 0; n < responders; ++n)
+            rig.rdm(kNodeA).addResponder(0x0001, uid(n));
+        rig.announce(kNodeA);
+        KeltoTest::LogCapture log("ARTNET");
+        auto announce = [&](int n, int tn, const char* estimate) {
+            rig.controller.RDMProcessor(
+                ArtNetRdmPorts::artRdm(0x0001, RdmSimResponder::responseMessage(kOurUid, uid(n), quint8(tn), E120::AckTimer, 0,
+                                                                                0x21, E120::DeviceLabel, QByteArray::fromHex(estimate))),
+                node);
+        };
+        for (int n = 0; n < responders; ++n) {
+            for (int tn = 0; tn < 256; ++tn)
+                announce(n, tn, "00ff");
+        }
+        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.ackTimerReplies.size(), responders * 256);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        announce(0, 7, "0000");
+        QCOMPARE(rig.controller.ackTimers().entries()[7].countdown, quint16(0));
+        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+    }
+
     // A reply to QUEUED_MESSAGE that says more messages wait asks for the next one.
     void queuedMessageFollowUp_data()
     {
