@@ -39,6 +39,8 @@ void RdmEngineModel::added(ArtRdmDevice* device)
 
 int RdmEngineModel::userSet(int responder, quint16 pid, const QByteArray& data)
 {
+    if (responder < 0 || responder >= queues.size())
+        return -1;
     Queue& queue = queues[responder];
     queueMessage(queue, pid, data, false, RdmRequestClass::User);
     return queue.messages.last().sendID;

@@ -33,8 +33,8 @@ public:
     // The 100 ms timeout tick and the 8 s poll.
     void timeoutTick();
     void poll();
-    // A SET the user asks for, of the responder listed at that index; returns its send id
-    // (-1 when it was not routed).
+    // A SET the user asks for, of the responder added at that index; returns its send id
+    // (-1 when it was not routed or no such responder was added yet).
     int userSet(int responder, quint16 pid, const QByteArray& data);
 
     // Responders whose DEVICE_INFO and DEVICE_LABEL were both answered.
