@@ -249,6 +249,14 @@ QByteArray countField(const QVector<qint32>& counts)
     return field;
 }
 
+// The two roads a responder is reached on, as the column "behindUsb".
+void addRoadRows()
+{
+    QTest::addColumn<bool>("behindUsb");
+    QTest::newRow("Art-Net node") << false;
+    QTest::newRow("USB interface") << true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ZenthraPorts)
@@ -410,15 +418,10 @@ private Q_SLOTS:
 
     // Responders are kept for the run: beyond the bound, on either road, a new one is logged
     // once and ignored; those listed are still refreshed.
-    void responderListIsBounded_data()
-    {
-        QTest::addColumn<bool>("lastOnUsb");
-        QTest::newRow("Art-Net") << false;
-        QTest::newRow("USB") << true;
-    }
+    void responderListIsBounded_data() { addRoadRows(); }
     void responderListIsBounded()
     {
-        QFETCH(bool, lastOnUsb);
+        QFETCH(bool, behindUsb);
         Rig rig;
         KeltoTest::FakeUsbRdmInterface usb;
         I_ArtNetDevice* line = rig.addUsb(&usb);
@@ -435,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
 
         for (int n = ArtNet::kMaxResponders; n < ArtNet::kMaxResponders + 3; ++n) {
-            if (lastOnUsb)
+            if (behindUsb)
                 rig.controller.usbResponderFound(line, uid(n));
             else
                 rig.receive(ArtNetRdmPorts::todData(1, 0x0001, { uid(n) }).first(), ip(kNodeA));
@@ -596,12 +599,7 @@ private Q_SLOTS:
 
     // Parameter data one RDM message cannot hold is refused on both roads: logged, nothing
     // sent, no send id taken.
-    void parameterDataTooLongForOneMessage_data()
-    {
-        QTest::addColumn<bool>("behindUsb");
-        QTest::newRow("Art-Net node") << false;
-        QTest::newRow("USB interface") << true;
-    }
+    void parameterDataTooLongForOneMessage_data() { addRoadRows(); }
     void parameterDataTooLongForOneMessage()
     {
         QFETCH(bool, behindUsb);
