@@ -81,7 +81,7 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
       todRequestTimer(namedTimer(this, "todRequestTimer")), sendQueueTimer(namedTimer(this, "sendQueueTimer")),
       ackTimer(namedTimer(this, "ackTimer")),
       // Its count of ticks decides when a responder is offline.
-      responderTimer(namedTimer(this, "responderTimer", Qt::PreciseTimer))
+      responderTimer(namedTimer(this, "responderTimer", Qt::PreciseTimer)), logLimiter([this] { return now(); })
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing ArtNet");
     registerMetaTypes();
@@ -140,12 +140,18 @@ I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
     auto* device = new USBArtNetDevice(this, usb);
     device->setClock([this] { return now(); });
     device->setAddress(kUsbPlaceholderAddress);
-    deviceList.append(device);
+    listDevice(device);
     // The USB side owns the device: however it goes, the list and the responders must not
     // keep pointing at it.
     connect(device, &QObject::destroyed, this, [this, device] { forgetUsbDevice(device); });
     usb->attachArtDevice(device);
     return device;
+}
+
+void ArtNet::listDevice(I_ArtNetDevice* device)
+{
+    deviceList.append(device);
+    devicesByPointer.insert(device, device);
 }
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
@@ -159,6 +165,7 @@ void ArtNet::forgetUsbDevice(const I_ArtNetDevice* device)
     // Pointers are only compared: the device may be half destroyed already.
     if (!deviceList.removeOne(const_cast<I_ArtNetDevice*>(device)))
         return;
+    devicesByPointer.remove(device);
     for (ArtRdmDevice* record : qAsConst(responderList)) {
         if (record->parentDevice == device)
             record->parentDevice = nullptr;
@@ -245,7 +252,7 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
     node->setClock([this] { return now(); });
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
-    deviceList.append(node);
+    listDevice(node);
     nodesByIdentity.insert(identity, node);
     indexAddress(node, address);
     Q_EMIT ArtDeviceAdded(node);
@@ -300,7 +307,7 @@ I_ArtNetDevice* ArtNet::findSendingNode(const QHostAddress& sender) const
     return found;
 }
 
-bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, Packets::kPort, now()); }
+bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, Packets::kPort); }
 
 bool ArtNet::queueTakes(SendClass sendClass)
 {
@@ -426,6 +433,7 @@ ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* par
     parent->addRdmDevice(record);
     responderList.append(record);
     respondersByUid.insert(uid, record);
+    respondersByPointer.insert(record, record);
     return record;
 }
 

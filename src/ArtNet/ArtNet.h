@@ -59,6 +59,8 @@ public:
     void cancelSend(int sendID) override;
     const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
+    I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
+    ArtRdmDevice* findRdmDevice(const void* pointer) const override { return respondersByPointer.value(pointer); }
     void removeStream(I_ArtNetStream* stream) override;
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  RdmRequestClass requestClass = RdmRequestClass::User) override;
@@ -116,6 +118,7 @@ public Q_SLOTS:
     void rdmDeviceTimeoutTick();
 
 private:
+    void listDevice(I_ArtNetDevice* device);
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
     // A line that network input or a full queue would repeat may be written now.
@@ -145,6 +148,7 @@ private:
     Network::I_NetworkAccess& network;
     Zenthra::I_Zenthra* const zenthra;
     QList<I_ArtNetDevice*> deviceList;
+    QHash<const void*, I_ArtNetDevice*> devicesByPointer;
     QList<I_ArtNetStream*> streams;
     RepeatFilter repeatFilter;
     SendQueue queue;
@@ -159,6 +163,7 @@ private:
     // thousands are listed every second.
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
+    QHash<const void*, ArtRdmDevice*> respondersByPointer;
     AckTimerList announcedAnswers;
     // Responders that may hold overflow parts.
     QSet<ArtRdmDevice*> gathering;

@@ -44,7 +44,6 @@ QHostAddress ipv4From(const QByteArray& networkOrder)
 Zenthra::Zenthra(Network::I_NetworkAccess& network)
     : network(network), pollTimer(new QTimer(this)), onlineTimeoutMs(ZenthraDevice::kDefaultOnlineTimeoutMs)
 {
-    monotonic.start();
     Network::PacketNotifier* notifier = network.openSocket(kZenthraPort);
     network.openSocket(kZenthraEventPort);
     network.joinMulticastGroup(kZenthraEventGroup, kZenthraEventPort);
@@ -63,7 +62,7 @@ Zenthra* Zenthra::instance()
     return &controller;
 }
 
-bool Zenthra::mayLog(const QString& subject) { return logLimiter.allow(subject, kZenthraPort, monotonic.elapsed()); }
+bool Zenthra::mayLog(const QString& subject) { return logLimiter.allow(subject, kZenthraPort); }
 
 void Zenthra::setPollInterval(int milliseconds) { pollTimer->setInterval(milliseconds); }
 
@@ -130,11 +129,17 @@ I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const { return 
 
 void Zenthra::addDevice(I_ZenthraDevice* device)
 {
+    listDevice(device);
+    emit deviceAdded(device);
+}
+
+void Zenthra::listDevice(I_ZenthraDevice* device)
+{
     deviceList.append(device);
+    devicesByPointer.insert(device, device);
     // The first node listed with a MAC is the one found by it.
     if (!devicesByMac.contains(device->mac()))
         devicesByMac.insert(device->mac(), device);
-    emit deviceAdded(device);
 }
 
 I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac)
@@ -142,8 +147,7 @@ I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, 
     auto* device = new ZenthraDevice(deviceType, protocolVersion);
     device->setOnlineTimeout(onlineTimeoutMs);
     device->setMac(mac);
-    deviceList.append(device);
-    devicesByMac.insert(mac, device);
+    listDevice(device);
     connect(device, &I_ZenthraDevice::deviceOffline, this, &Zenthra::zenthraDevice_deviceOffline);
     KM_DEBUG(kChannel, "New device added {0}", mac.toHex(':'));
     return device;

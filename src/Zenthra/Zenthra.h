@@ -4,7 +4,6 @@
 #include "Network/WarningLimiter.h"
 #include "Zenthra/I_Zenthra.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -29,6 +28,7 @@ public:
     void sendIdentify(const QByteArray& mac) override;
     void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
     I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
+    I_ZenthraDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void addDevice(I_ZenthraDevice* device) override;
 
     // The silence after which a node counts as offline, for nodes known and to come.
@@ -44,6 +44,7 @@ private:
     void broadcast(const QByteArray& datagram);
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
+    void listDevice(I_ZenthraDevice* device);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
     // A line that replies would repeat may be written now.
     bool mayLog(const QString& subject);
@@ -51,11 +52,11 @@ private:
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
+    QHash<const void*, I_ZenthraDevice*> devicesByPointer;
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
     bool listFullLogged = false;
     Network::WarningLimiter logLimiter;
-    QElapsedTimer monotonic;
     int onlineTimeoutMs;
 };
 
