@@ -22,30 +22,23 @@ void I_ArtNetDevice::setClock(std::function<qint64()> clock)
     lastReplyMs = now();
 }
 
-void I_ArtNetDevice::setOnlineInterval(int milliseconds)
-{
-    interval = milliseconds;
-    if (timer->isActive())
-        timer->start(interval);
-}
-
 void I_ArtNetDevice::markAlive()
 {
     lastReplyMs = now();
     alive = true;
     if (!timer->isActive())
-        timer->start(interval);
+        timer->start(kOnlineIntervalMs);
 }
 
 void I_ArtNetDevice::onlineTimerFired()
 {
-    const qint64 early = interval - (now() - lastReplyMs);
+    const qint64 early = kOnlineIntervalMs - (now() - lastReplyMs);
     if (early > 0) {
         timer->start(int(early));
         return;
     }
-    if (timer->interval() != interval)
-        timer->start(interval);
+    if (timer->interval() != kOnlineIntervalMs)
+        timer->start(kOnlineIntervalMs);
     deviceOnlineTimerTimeout();
 }
 

@@ -38,8 +38,6 @@ public:
     QHostAddress address() const { return nodeAddress; }
     void setAddress(const QHostAddress& address) { nodeAddress = address; }
     Config::I_DynamicConfig* config() const { return record.get(); }
-    // Tests shorten it; a running timer starts over with it.
-    void setOnlineInterval(int milliseconds);
     // Milliseconds of a monotonic clock, read to know how long ago the latest reply came; the
     // controller hands its own.
     void setClock(std::function<qint64()> clock);
@@ -85,7 +83,6 @@ private:
     QElapsedTimer monotonic;
     std::function<qint64()> now;
     qint64 lastReplyMs = 0;
-    int interval = kOnlineIntervalMs;
     I_ArtNet* const owner;
     const Kind deviceKind;
     QHostAddress nodeAddress;
