@@ -52,11 +52,13 @@ public:
         return nullptr;
     }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
-    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar, KeltoManager::ArtNet::RdmRequestClass) override
+    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
+                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
     {
         return 0;
     }
-    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar, KeltoManager::ArtNet::RdmRequestClass) override
+    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
+                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
     {
         return 0;
     }
