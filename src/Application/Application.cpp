@@ -16,6 +16,8 @@
 #include <QQmlContext>
 #include <QSurfaceFormat>
 
+#include <cstdlib>
+
 static void registerEmbeddedResources() { Q_INIT_RESOURCE(keltoresources); }
 
 namespace KeltoManager {
@@ -55,6 +57,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     controllers.artnet = [] { return &ArtNet::ArtNet::instance(); };
     controllers.sacn = [] { return &sACN::sACN::instance(); };
     Manager::instance(&lua, controllers);
+    // Statics are destroyed at exit in the reverse order of their making: the controllers, made
+    // by the Manager after the host, would go before the host closes its states. This runs
+    // before any of them goes, so finalizers that call host functions find the controllers.
+    std::atexit([] { Lua::Lua::instance().closeScripts(); });
 
     QSurfaceFormat format;
     format.setSamples(8);

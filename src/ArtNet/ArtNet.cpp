@@ -125,12 +125,18 @@ I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
 {
     auto* device = new USBArtNetDevice(this, usb);
     device->setAddress(kUsbPlaceholderAddress);
-    deviceList.append(device);
+    listDevice(device);
     // The USB side owns the device: however it goes, the list and the responders must not
     // keep pointing at it.
     connect(device, &QObject::destroyed, this, [this, device] { forgetUsbDevice(device); });
     usb->attachArtDevice(device);
     return device;
+}
+
+void ArtNet::listDevice(I_ArtNetDevice* device)
+{
+    deviceList.append(device);
+    devicesByPointer.insert(device, device);
 }
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
@@ -144,6 +150,7 @@ void ArtNet::forgetUsbDevice(const I_ArtNetDevice* device)
     // Pointers are only compared: the device may be half destroyed already.
     if (!deviceList.removeOne(const_cast<I_ArtNetDevice*>(device)))
         return;
+    devicesByPointer.remove(device);
     for (ArtRdmDevice* record : qAsConst(responderList)) {
         if (record->parentDevice == device)
             record->parentDevice = nullptr;
@@ -221,7 +228,7 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
     auto* node = new ArtNetDevice(this);
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
-    deviceList.append(node);
+    listDevice(node);
     nodesByIdentity.insert(identity, node);
     indexAddress(node, address);
     Q_EMIT ArtDeviceAdded(node);
@@ -382,6 +389,7 @@ ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* par
     parent->addRdmDevice(record);
     responderList.append(record);
     respondersByUid.insert(uid, record);
+    respondersByPointer.insert(record, record);
     return record;
 }
 

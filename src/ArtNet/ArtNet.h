@@ -63,6 +63,8 @@ public:
     void cancelSend(int sendID) override;
     const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
+    I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
+    ArtRdmDevice* findRdmDevice(const void* pointer) const override { return respondersByPointer.value(pointer); }
     void removeStream(I_ArtNetStream* stream) override;
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
     uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
@@ -115,6 +117,7 @@ public Q_SLOTS:
     void rdmDeviceTimeoutTick();
 
 private:
+    void listDevice(I_ArtNetDevice* device);
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
     void queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID);
@@ -136,6 +139,7 @@ private:
     Network::I_NetworkAccess& network;
     Zenthra::I_Zenthra* const zenthra;
     QList<I_ArtNetDevice*> deviceList;
+    QHash<const void*, I_ArtNetDevice*> devicesByPointer;
     QList<I_ArtNetStream*> streams;
     RepeatFilter repeatFilter;
     std::deque<QueuedDatagram> queue;
@@ -149,6 +153,7 @@ private:
     // thousands are listed every second.
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
+    QHash<const void*, ArtRdmDevice*> respondersByPointer;
     AckTimerList announcedAnswers;
     int nextSendId = 0;
 

@@ -132,8 +132,14 @@ I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const
 
 void Zenthra::addDevice(I_ZenthraDevice* device)
 {
-    deviceList.append(device);
+    listDevice(device);
     emit deviceAdded(device);
+}
+
+void Zenthra::listDevice(I_ZenthraDevice* device)
+{
+    deviceList.append(device);
+    devicesByPointer.insert(device, device);
 }
 
 I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac)
@@ -141,7 +147,7 @@ I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, 
     auto* device = new ZenthraDevice(deviceType, protocolVersion);
     device->setOnlineTimeout(onlineTimeoutMs);
     device->setMac(mac);
-    deviceList.append(device);
+    listDevice(device);
     connect(device, &I_ZenthraDevice::deviceOffline, this, &Zenthra::zenthraDevice_deviceOffline);
     KM_DEBUG(kChannel, "New device added {0}", mac.toHex(':'));
     return device;

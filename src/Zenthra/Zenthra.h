@@ -3,6 +3,7 @@
 #include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
 
+#include <QHash>
 #include <QTimer>
 
 namespace KeltoManager::Zenthra {
@@ -24,6 +25,7 @@ public:
     void sendIdentify(const QByteArray& mac) override;
     void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
     I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
+    I_ZenthraDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void addDevice(I_ZenthraDevice* device) override;
 
     // The silence after which a node counts as offline, for nodes known and to come.
@@ -39,11 +41,13 @@ private:
     void broadcast(const QByteArray& datagram);
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
+    void listDevice(I_ZenthraDevice* device);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
 
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
+    QHash<const void*, I_ZenthraDevice*> devicesByPointer;
     int onlineTimeoutMs;
 };
 
