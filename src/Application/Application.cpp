@@ -1,6 +1,5 @@
 #include "Application/Application.h"
 
-#include "Application/ChangeLogMarker.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
@@ -11,7 +10,6 @@
 #include "sACN/sACN.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QSurfaceFormat>
@@ -75,9 +73,8 @@ int Application::run()
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
     KM_CORE_LOG(spdlog::level::info, "showing window");
 
-    const ChangeLogMarker marker(QDir::tempPath(), QString::fromLatin1(kProgramVersion));
-    if (marker.claimFirstStart())
-        KM_CORE_LOG(spdlog::level::debug, "First start of version {0}", kProgramVersion);
+    // The change log is shown once per version by its window, which claims the marker as it
+    // opens (ChangeLogMarker::forRunningVersion); with no such window, nothing may claim it.
 
     return exec();
 }
