@@ -192,7 +192,9 @@ void DMXGeneratorWindow::uniChanged(int v)
         if (sacnStream)
             sacnStream->setAddress(group);
         if (outputs.sacn)
-            outputs.sacn->setReceiveUniverse(ushort(v));
+            outputs.sacn->setReceiveUniverse(this, ushort(v));
+    } else if (outputs.sacn) {
+        outputs.sacn->releaseReceiveUniverse(this);
     }
     if (artNetStream)
         artNetStream->setUniverse(ushort(v));

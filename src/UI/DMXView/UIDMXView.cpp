@@ -96,9 +96,13 @@ void UIDMXView::updateDMXChannels()
 void UIDMXView::universeChanged(int i)
 {
     feeder.watchBlockOf(quint16(i));
+    if (!sacn)
+        return;
     // Universe 0 and those above 63999 exist only on Art-Net.
-    if (sacn && sACN::E131::isValidUniverse(i))
-        sacn->setReceiveUniverse(ushort(i));
+    if (sACN::E131::isValidUniverse(i))
+        sacn->setReceiveUniverse(this, ushort(i));
+    else
+        sacn->releaseReceiveUniverse(this);
 }
 
 void UIDMXView::displayValueChanged(int index)

@@ -3,7 +3,9 @@
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXGrid/GraphicsTextItem.h"
-#include "common/FakeDmxOutputs.h"
+#include "common/FakeArtNetStreams.h"
+#include "common/FakeUsbOutput.h"
+#include "common/FakesACN.h"
 
 #include <QCheckBox>
 #include <QComboBox>

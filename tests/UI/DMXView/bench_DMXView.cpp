@@ -3,7 +3,8 @@
 #include "UI/DMXView/DmxMergeFeeder.h"
 #include "UI/DMXView/UIDMXView.h"
 #include "common/CpuMeter.h"
-#include "common/FakeDmxOutputs.h"
+#include "common/FakeArtNet.h"
+#include "common/FakesACN.h"
 
 #include <QSpinBox>
 #include <QTimer>

@@ -1,9 +1,15 @@
+#include "DMX/DmxOutputBuffer.h"
 #include "DMX/GeneratorStreams.h"
+#include "UI/DMXGenerator/DMXGeneratorWindow.h"
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXView/DmxMerge.h"
 #include "UI/DMXView/DmxMergeFeeder.h"
 #include "UI/DMXView/UIDMXView.h"
-#include "common/FakeDmxOutputs.h"
+#include "common/FakeArtNetStreams.h"
+#include "common/FakeNetworkAccess.h"
+#include "common/FakesACN.h"
+#include "sACN/sACN.h"
+#include "sim/sACNSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -359,6 +365,57 @@ private Q_SLOTS:
         rig.close(b);
         QCOMPARE(rig.artNet.dmxListeners(), 0);
         QCOMPARE(rig.sacn.dmxListeners(), 0);
+    }
+
+    // Group membership is per requester: the generator's sACN universe does not take the
+    // monitor's group away, and closing the generator leaves only its own group.
+    void generatorBesideAMonitorOnSacn()
+    {
+        KeltoTest::FakeNetworkAccess network;
+        KeltoManager::sACN::sACN sacn(network);
+        KeltoTest::FakeStreamingArtNet artNet;
+        KeltoManager::DMX::DmxOutputBuffer buffer;
+        GeneratorStreams published;
+        quint64 nowMs = 1;
+        DmxMergeFeeder feeder(published, [&nowMs] { return nowMs; });
+        UIDMXView monitor(&artNet, &sacn, &feeder);
+        monitor.show();
+        Rig::spinBox(&monitor)->setValue(5);
+
+        auto generator = std::make_unique<KeltoManager::UI::DMXGeneratorWindow>(
+            KeltoManager::UI::DMXGeneratorWindow::Outputs{ &artNet, &sacn, nullptr, &buffer, &published });
+        generator->findChild<QComboBox*>(QStringLiteral("protField"))->setCurrentIndex(1);
+        generator->findChild<QSpinBox*>(QStringLiteral("uniField"))->setValue(7);
+        const QHostAddress group5(QStringLiteral("239.255.0.5"));
+        const QHostAddress group7(QStringLiteral("239.255.0.7"));
+        const auto joins = [&network](const QHostAddress& group) {
+            int count = 0;
+            for (const auto& join : qAsConst(network.joins))
+                count += join.first == group;
+            for (const auto& leave : qAsConst(network.leaves))
+                count -= leave.first == group;
+            return count;
+        };
+        QCOMPARE(joins(group5), 1);
+        QCOMPARE(joins(group7), 1);
+
+        KeltoTest::sACNSource source;
+        sacn.sacn_receive_packet(
+            KeltoTest::sACNSource::received(source.dataPacket(5, levels({ 55 })), group5, QHostAddress(QStringLiteral("10.0.0.7"))));
+        nowMs += 25;
+        monitor.serviceTick();
+        monitor.updateDMXChannels();
+        QCOMPARE(Rig::shown(&monitor, 1), Levels{ 55 });
+
+        network.leaves.clear();
+        generator.reset();
+        QCOMPARE(network.leaves.size(), 1);
+        QCOMPARE(network.leaves.first().first, group7);
+        QCOMPARE(joins(group5), 1);
+
+        // The monitor moving to universe 0, which sACN does not have, gives its group up too.
+        Rig::spinBox(&monitor)->setValue(0);
+        QCOMPARE(joins(group5), 0);
     }
 
     void displayOptions()
