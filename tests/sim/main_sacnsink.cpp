@@ -1,3 +1,4 @@
+#include "sim/E131Layout.h"
 #include "sim/sACNSink.h"
 
 #include <QCommandLineParser>
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
 
     KeltoTest::sACNSink sink;
     if (!sink.open()) {
-        std::fprintf(stderr, "cannot bind UDP port %d\n", KeltoTest::sACNSink::kPort);
+        std::fprintf(stderr, "cannot bind UDP port %d\n", KeltoTest::E131Layout::kPort);
         return 1;
     }
     for (const QString& text : parser.value(universeOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -1,5 +1,7 @@
 #include "sim/sACNSink.h"
 
+#include "sim/E131Layout.h"
+
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QtTest>
@@ -7,19 +9,7 @@
 namespace KeltoTest {
 namespace {
 
-// The receiver's side of ANSI E1.31 data packets: root layer, framing layer, DMP layer.
-constexpr quint16 kPreambleSize = 0x0010;
-constexpr quint16 kPostambleSize = 0x0000;
-const QByteArray kAcnPacketIdentifier("ASC-E1.17\0\0\0", 12);
-constexpr quint32 kVectorRootData = 0x00000004;
-constexpr quint32 kVectorFramingData = 0x00000002;
-constexpr quint8 kVectorDmpSetProperty = 0x02;
-constexpr quint8 kDmpAddressAndDataType = 0xA1;
-constexpr quint16 kFirstPropertyAddress = 0x0000;
-constexpr quint16 kAddressIncrement = 0x0001;
-constexpr quint16 kPduFlags = 0x7000; // vector, header and data present
-constexpr int kCidBytes = 16;
-constexpr int kSourceNameBytes = 64;
+using namespace E131Layout;
 
 // Reads big-endian fields one after another and notes the first that is missing or wrong.
 class LayerReader {
@@ -112,11 +102,11 @@ sACNSink::Packet sACNSink::read(const QByteArray& datagram)
     return packet;
 }
 
-QHostAddress sACNSink::universeGroup(quint16 universe) { return QHostAddress(quint32(0xEFFF0000u | universe)); }
+QHostAddress sACNSink::universeGroup(quint16 universe) { return QHostAddress(E131Layout::universeGroup(universe)); }
 
 bool sACNSink::open()
 {
-    if (!socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+    if (!socket.bind(QHostAddress::AnyIPv4, E131Layout::kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
         return false;
     QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] { readAll(); });
     return true;

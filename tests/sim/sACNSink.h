@@ -15,8 +15,6 @@ namespace KeltoTest {
 // NetLab::PeerScope to put the receiver on the peer side.
 class sACNSink {
 public:
-    static constexpr quint16 kPort = 5568;
-
     // One received datagram, read as an E1.31 data packet. `fault` names the first field
     // that breaks the layout; it is empty for a sound packet.
     struct Packet {

@@ -1,13 +1,9 @@
 // netlab: --links 1
-#include "ArtNet/ArtNet.h"
 #include "DMX/DmxOutputBuffer.h"
 #include "DMX/GeneratorStreams.h"
-#include "Logging/Logging.h"
-#include "Network/I_NetworkAccess.h"
-#include "Network/InterfaceController.h"
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
+#include "common/LabControllers.h"
 #include "common/NetLab.h"
-#include "sACN/sACN.h"
 #include "sim/ArtNetNodeSim.h"
 #include "sim/sACNSink.h"
 
@@ -28,8 +24,7 @@ using KeltoTest::NetLab;
 class TestDMXGeneratorLab : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<KeltoManager::ArtNet::ArtNet> artNet;
-    std::unique_ptr<KeltoManager::sACN::sACN> sacn;
+    KeltoTest::LabControllers lab;
     KeltoManager::DMX::DmxOutputBuffer buffer;
     KeltoManager::DMX::GeneratorStreams published;
     std::unique_ptr<DMXGeneratorWindow> generator;
@@ -44,17 +39,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         KELTO_REQUIRE_LAB();
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Network::InterfaceController::Init();
-        artNet = std::make_unique<KeltoManager::ArtNet::ArtNet>(KeltoManager::Network::systemNetwork(), nullptr);
-        sacn = std::make_unique<KeltoManager::sACN::sACN>(KeltoManager::Network::systemNetwork());
+        lab.start();
     }
 
     // A standing sine: every channel a different level, the same in every frame.
     void init()
     {
         generator = std::make_unique<DMXGeneratorWindow>(
-            DMXGeneratorWindow::Outputs{ artNet.get(), sacn.get(), nullptr, &buffer, &published });
+            DMXGeneratorWindow::Outputs{ lab.artNet.get(), lab.sacn.get(), nullptr, &buffer, &published });
         get<QTabWidget>("tabWidget")->setCurrentIndex(1);
         get<QSlider>("sineSpeedSlider")->setValue(0);
         get<QSlider>("sineWidthSlider")->setValue(300);
@@ -63,11 +55,7 @@ private Q_SLOTS:
 
     void cleanup() { generator.reset(); }
 
-    void cleanupTestCase()
-    {
-        sacn.reset();
-        artNet.reset();
-    }
+    void cleanupTestCase() { lab.stop(); }
 
     void artNetReachesTheNode()
     {

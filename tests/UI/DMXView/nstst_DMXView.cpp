@@ -1,14 +1,10 @@
 // netlab: --links 1 --peer-ips 1
-#include "ArtNet/ArtNet.h"
 #include "DMX/GeneratorStreams.h"
-#include "Logging/Logging.h"
-#include "Network/I_NetworkAccess.h"
-#include "Network/InterfaceController.h"
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXView/DmxMergeFeeder.h"
 #include "UI/DMXView/UIDMXView.h"
+#include "common/LabControllers.h"
 #include "common/NetLab.h"
-#include "sACN/sACN.h"
 #include "sim/ArtNetNodeSim.h"
 #include "sim/sACNSource.h"
 
@@ -41,24 +37,16 @@ QByteArray firstLevels(std::initializer_list<int> first)
 class TestDMXViewLab : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<KeltoManager::ArtNet::ArtNet> artNet;
-    std::unique_ptr<KeltoManager::sACN::sACN> sacn;
+    KeltoTest::LabControllers lab;
 
 private Q_SLOTS:
     void initTestCase()
     {
         KELTO_REQUIRE_LAB();
-        KeltoManager::Logging::initLogging(false);
-        KeltoManager::Network::InterfaceController::Init();
-        artNet = std::make_unique<KeltoManager::ArtNet::ArtNet>(KeltoManager::Network::systemNetwork(), nullptr);
-        sacn = std::make_unique<KeltoManager::sACN::sACN>(KeltoManager::Network::systemNetwork());
+        lab.start();
     }
 
-    void cleanupTestCase()
-    {
-        sacn.reset();
-        artNet.reset();
-    }
+    void cleanupTestCase() { lab.stop(); }
 
     // Priority first, then the highest level: the sACN source at 100 and the Art-Net node
     // (100 too) merge by level, the source at 80 loses every channel.
@@ -66,7 +54,7 @@ private Q_SLOTS:
     {
         KeltoManager::DMX::GeneratorStreams generator;
         KeltoManager::UI::DmxMergeFeeder feeder(generator);
-        KeltoManager::UI::UIDMXView monitor(artNet.get(), sacn.get(), &feeder);
+        KeltoManager::UI::UIDMXView monitor(lab.artNet.get(), lab.sacn.get(), &feeder);
         monitor.show();
         monitor.findChild<QSpinBox*>(QStringLiteral("universeSpinBox"))->setValue(kUniverse);
 
