@@ -134,7 +134,6 @@ public:
     const Watch& watch(int index) const { return watches[size_t(index)]; }
     // The watch's universe when it is attached to this one, else null.
     const UniverseSlot* watchedUniverse(int watchIndex, quint16 universe) const;
-    quint64 now() const { return clockNow; }
     int freeFrames() const;
 
 private:
