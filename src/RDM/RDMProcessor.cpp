@@ -119,14 +119,15 @@ const RDMDeviceModel* RDMProcessor::FindDeviceModel(const ArtNet::ArtRdmDevice* 
     return model < 0 ? nullptr : &models.at(model);
 }
 
-bool RDMProcessor::IsMessageQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid,
-                                   const QByteArray& data) const
+int RDMProcessor::IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid,
+                                const QByteArray& data) const
 {
-    for (const RDMQueuedMessage& message : queue.messages) {
+    for (int i = 0; i < queue.messages.size(); ++i) {
+        const RDMQueuedMessage& message = queue.messages[i];
         if (message.custom == custom && message.isGet == isGet && message.pid == pid && message.data == data)
-            return true;
+            return i;
     }
-    return false;
+    return -1;
 }
 
 void RDMProcessor::route(DeviceQueue& queue, RDMQueuedMessage& message)
@@ -153,8 +154,16 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
                 removeMessage(queue, i, true);
         }
     }
-    if (IsMessageQueued(queue, false, isGet, pid, data))
-        return nullptr;
+    const int queued = IndexOfQueued(queue, false, isGet, pid, data);
+    if (queued >= 0) {
+        const RDMQueuedMessage& same = queue.messages[queued];
+        // Someone waits for it now: the same request waiting behind the polling moves up.
+        const bool overtakes = requestClass == RequestClass::User && same.requestClass == RequestClass::Background
+                               && !same.sent;
+        if (!overtakes)
+            return nullptr;
+        removeMessage(queue, queued, true);
+    }
     RDMQueuedMessage message;
     message.pid = pid;
     message.data = data;
@@ -170,7 +179,7 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
 int RDMProcessor::QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet)
 {
     DeviceQueue* queue = FindDeviceQueue(device);
-    if (!queue || IsMessageQueued(*queue, true, isGet, pid, data))
+    if (!queue || IndexOfQueued(*queue, true, isGet, pid, data) >= 0)
         return -1;
     RDMQueuedMessage message;
     message.pid = pid;
@@ -590,6 +599,17 @@ void RDMProcessor::queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QBy
         QueueMessage(*queue, pid, data, false, RequestClass::User);
 }
 
+void RDMProcessor::queueReadBack(DeviceQueue& queue)
+{
+    // A DEVICE_INFO asked before the write would answer with the old values.
+    for (int i = queue.messages.size() - 1; i >= 0; --i) {
+        const RDMQueuedMessage& message = queue.messages[i];
+        if (!message.custom && message.isGet && message.pid == Pid::DeviceInfo)
+            removeMessage(queue, i, true);
+    }
+    QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::User);
+}
+
 void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int value)
 {
     DeviceQueue* queue = FindDeviceQueue(device);
@@ -603,7 +623,7 @@ void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int
     QByteArray data(size, '\0');
     Wire::ByteWriter(data).be(0, size, quint32(value));
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::User);
+    queueReadBack(*queue);
 }
 
 void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, QString text)
@@ -630,7 +650,7 @@ void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, 
         data.truncate(cut);
     }
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::User);
+    queueReadBack(*queue);
 }
 
 void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device,

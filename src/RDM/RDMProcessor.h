@@ -119,9 +119,11 @@ private:
     using RequestClass = ArtNet::RdmRequestClass;
 
     DeviceQueue* FindDeviceQueue(const ArtNet::ArtRdmDevice* device) const;
-    bool IsMessageQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid, const QByteArray& data) const;
-    // Queues and routes a request unless the same one is queued. Returns the new message,
-    // null when none was queued.
+    // The index of the same request in the queue, or -1.
+    int IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid, const QByteArray& data) const;
+    // Queues and routes a request unless the same one is queued; a user request replaces the
+    // same background request that has not left. Returns the new message, null when none was
+    // queued.
     RDMQueuedMessage* QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
                                    RequestClass requestClass, quint8 reasonlessNacks = 0);
     int QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet);
@@ -146,6 +148,8 @@ private:
     void dropAnsweredRequests(DeviceQueue& queue, const RDMDeviceModel& model);
     void emitModelUpdates(ArtNet::ArtRdmDevice* device, const RDMDeviceModel& model);
     void queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data);
+    // GET DEVICE_INFO behind a write, so that its answer shows the written value.
+    void queueReadBack(DeviceQueue& queue);
 
     ArtNet::I_ArtNet& artnet;
     QTimer timeoutTimer;

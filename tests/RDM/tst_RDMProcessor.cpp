@@ -500,7 +500,7 @@ private Q_SLOTS:
         const Request info = rig.last(spot, E120::DeviceInfo);
         const int custom = rig.engine.SendCustomGet(spot, E120::DeviceLabel, QByteArray());
         rig.artnet.routes = false;
-        rig.engine.SetRDMConfigInt(spot, E120::DmxStartAddress, 9);
+        rig.engine.RDMIdentifyDevice(spot, true);
         rig.artnet.routes = true;
         rig.skip();
         rig.ticks(RDMProcessor::kUnsentTicks - 1);
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(rig.customTimeouts.size(), 1);
         QCOMPARE(rig.customTimeouts[0][0].toInt(), custom);
         // Not yet sent, so still the same request and of the same class.
-        QCOMPARE(rig.waiting(), (QStringList{ "GET 0060 bg", "SET 00f0 0009" }));
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0060 bg", "SET 1000 01" }));
     }
 
     void newerSetReplacesOlder()
@@ -529,9 +529,10 @@ private Q_SLOTS:
         rig.engine.SetRDMConfigInt(spot, E120::DmxStartAddress, 30);
         rig.engine.SetRDMConfigString(spot, E120::DeviceLabel, QStringLiteral("A"));
         // The sent one is dropped where it is; the unsent one is taken off the controller's queue.
-        QCOMPARE(rig.artnet.cancelled, QList<int>{ unsentSet.sendID });
-        QCOMPARE(rig.waiting(),
-                 (QStringList{ "GET 0060", "SET 00f0 0014 cancelled", "SET 00f0 001e", "SET 0082 41" }));
+        QVERIFY(!rig.artnet.cancelled.contains(sentSet.sendID));
+        QVERIFY(rig.artnet.cancelled.contains(unsentSet.sendID));
+        QCOMPARE(rig.waiting().filter(QStringLiteral("SET")),
+                 (QStringList{ "SET 00f0 0014 cancelled", "SET 00f0 001e", "SET 0082 41" }));
         // The dropped SET's answer changes nothing, and it never goes again.
         rig.reply(sentSet, QByteArray());
         rig.ticks(RDMProcessor::kAnswerTicks * 2);
@@ -544,6 +545,55 @@ private Q_SLOTS:
         QCOMPARE(sets, (QStringList{ "000a", "0014", "001e" }));
         QCOMPARE(rig.sim(spot).requestsFor(E120::DmxStartAddress), 1);
         QCOMPARE(rig.engine.messagesOf(spot)->size(), 0);
+    }
+
+    // The DEVICE_INFO after a write is asked behind it, whatever DEVICE_INFO waits already.
+    void writeIsReadBackAfterIt()
+    {
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        // A waiting DEVICE_INFO is taken back from the controller's queue.
+        rig.engine.PollDevices();
+        rig.engine.SetRDMConfigInt(spot, E120::DmxStartAddress, 101);
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0060 bg cancelled", "SET 00f0 0065", "GET 0060" }));
+        rig.run();
+        QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("DMX Start Address")), 101u);
+
+        // One in flight is dropped where it is; its answer, from before the write, is ignored.
+        rig.engine.PollDevices();
+        const Request polled = rig.artnet.requests[rig.next++];
+        rig.sent(polled);
+        const int cancelled = rig.artnet.cancelled.size();
+        const int updates = rig.updatesFor(spot, E120::DeviceInfo);
+        rig.engine.SetRDMConfigInt(spot, E120::DmxStartAddress, 102);
+        QCOMPARE(rig.waiting(), (QStringList{ "SET 00f0 0066", "GET 0060" }));
+        QCOMPARE(rig.artnet.cancelled.size(), cancelled);
+        rig.deliver(polled);
+        QCOMPARE(rig.updatesFor(spot, E120::DeviceInfo), updates);
+        rig.run();
+        QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("DMX Start Address")), 102u);
+    }
+
+    // A user request the polling has queued already takes its place and class.
+    void userRequestOvertakesTheSameBackgroundRequest()
+    {
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        rig.engine.PollDevices();
+        rig.deliver(rig.artnet.requests[rig.next++]);
+        QCOMPARE(rig.waiting(), QStringList{ "GET 0082 bg" });
+        UI::RDMDeviceConfigModel panel{ QStringLiteral("Labels"), { configRow("DEVICE_LABEL") } };
+        rig.engine.QueueDeviceConfigs(spot, { panel });
+        rig.engine.QueueDeviceConfigs(spot, { panel });
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0082 bg cancelled", "GET 0082" }));
+        // Once it has left, nothing is replaced.
+        rig.skip();
+        rig.sent(rig.last(spot, E120::DeviceLabel));
+        rig.engine.PollDevices();
+        rig.engine.QueueDeviceConfigs(spot, { panel });
+        QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
     }
 
     void answeredParametersAreSharedWithinAModel_data()

@@ -139,6 +139,8 @@ public:
     void setParameter(quint16 pid, const QByteArray& data);
 
     QByteArray label() const { return deviceLabel; }
+    quint16 startAddress() const { return dmxStart; }
+    bool identifying() const { return identify; }
     // The requests for pid the responder took.
     int requestsFor(quint16 pid) const { return requestCounts.value(pid); }
 
