@@ -68,6 +68,13 @@ void storeAnswer(Config::I_DynamicConfig& record, quint16 pid, const QByteArray&
 
 QString displayNameOf(quint16 pid) { return FindParameterDefinition(pid).displayName; }
 
+// A background request the controller holds in its queue.
+bool waitsInController(const RDMQueuedMessage& message)
+{
+    return message.requestClass == ArtNet::RdmRequestClass::Background && !message.held && !message.sent
+           && message.sendID >= 0;
+}
+
 void registerMetaTypes()
 {
     qRegisterMetaType<KeltoManager::ArtNet::ArtRdmDevice*>();
@@ -132,6 +139,7 @@ int RDMProcessor::IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGe
 
 void RDMProcessor::route(DeviceQueue& queue, RDMQueuedMessage& message)
 {
+    message.held = false;
     message.tn = ++transactionCounter;
     message.sendID = -1;
     const QByteArray& uid = queue.device->uid();
@@ -141,6 +149,22 @@ void RDMProcessor::route(DeviceQueue& queue, RDMQueuedMessage& message)
         artnet.rdmSet(uid, message.pid, message.data, &message.sendID, message.tn, message.requestClass);
     if (message.sendID >= 0)
         queueBySendId.insert(message.sendID, &queue);
+    if (waitsInController(message))
+        ++backgroundWaiting;
+}
+
+void RDMProcessor::releaseHeld()
+{
+    while (backgroundWaiting < kBackgroundInController && !heldLine.empty()) {
+        const auto [queue, serial] = heldLine.front();
+        heldLine.pop_front();
+        for (RDMQueuedMessage& message : queue->messages) {
+            if (message.serial == serial && message.held) {
+                route(*queue, message);
+                break;
+            }
+        }
+    }
 }
 
 RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
@@ -171,7 +195,14 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
     message.isGet = isGet;
     message.requestClass = requestClass;
     message.reasonlessNacks = reasonlessNacks;
-    route(queue, message);
+    message.serial = ++nextSerial;
+    if (requestClass == RequestClass::Background
+        && (backgroundWaiting >= kBackgroundInController || !heldLine.empty())) {
+        message.held = true;
+        heldLine.emplace_back(&queue, message.serial);
+    } else {
+        route(queue, message);
+    }
     queue.messages.append(message);
     return &queue.messages.last();
 }
@@ -200,6 +231,8 @@ int RDMProcessor::QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, 
 void RDMProcessor::removeMessage(DeviceQueue& queue, int index, bool cancelUnsent)
 {
     const RDMQueuedMessage& message = queue.messages[index];
+    if (waitsInController(message))
+        --backgroundWaiting;
     if (!message.sent && message.sendID >= 0) {
         queueBySendId.remove(message.sendID);
         if (cancelUnsent)
@@ -227,10 +260,13 @@ void RDMProcessor::StartPacketTimeout(int sendID)
         return;
     for (RDMQueuedMessage& message : queue->messages) {
         if (!message.sent && message.sendID == sendID) {
+            if (waitsInController(message))
+                --backgroundWaiting;
             message.sent = true;
-            return;
+            break;
         }
     }
+    releaseHeld();
 }
 
 void RDMProcessor::ProcessTimeout()
@@ -242,6 +278,10 @@ void RDMProcessor::ProcessTimeout()
         QVector<RDMQueuedMessage> retries;
         for (int i = 0; i < queue.messages.size();) {
             RDMQueuedMessage& message = queue.messages[i];
+            if (message.held) {
+                ++i;
+                continue;
+            }
             const bool expired = message.sent ? --message.countdown == 0 : ++message.unsentTicks >= kUnsentTicks;
             if (!expired) {
                 ++i;
@@ -263,6 +303,7 @@ void RDMProcessor::ProcessTimeout()
             QueueMessage(queue, old.pid, old.data, old.isGet, requestClass, old.reasonlessNacks);
         }
     }
+    releaseHeld();
     for (const RDMQueuedMessage& old : qAsConst(customTimeouts))
         Q_EMIT CustomMessageTimeout(old.sendID, old.pid);
 }
@@ -284,9 +325,10 @@ void RDMProcessor::ProcessReply(ArtNet::ArtRdmDevice* rdmDevice, ushort PID, QBy
 
 void RDMProcessor::ProcessGet(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool ack, quint8 transID)
 {
+    // A held request has no transaction number yet.
     int index = 0;
     while (index < queue.messages.size()
-           && (queue.messages[index].pid != pid || queue.messages[index].tn != transID))
+           && (queue.messages[index].held || queue.messages[index].pid != pid || queue.messages[index].tn != transID))
         ++index;
     if (index == queue.messages.size())
         return;
@@ -340,7 +382,7 @@ void RDMProcessor::ProcessSet(DeviceQueue& queue, quint16 pid, const QByteArray&
 {
     for (int index = 0; index < queue.messages.size(); ++index) {
         const RDMQueuedMessage& candidate = queue.messages[index];
-        if (candidate.pid != pid || candidate.tn != transID || candidate.isGet)
+        if (candidate.held || candidate.pid != pid || candidate.tn != transID || candidate.isGet)
             continue;
         const RDMQueuedMessage message = candidate;
         removeMessage(queue, index, false);
@@ -362,7 +404,7 @@ void RDMProcessor::ProcessGetAckTimer(ArtNet::ArtRdmDevice* rdmDevice, ushort PI
         return;
     const quint16 pid = qbswap(quint16(PID));
     for (RDMQueuedMessage& message : queue->messages) {
-        if (message.pid == pid && message.tn == transID)
+        if (!message.held && message.pid == pid && message.tn == transID)
             message.countdown = kAckTimerTicks;
     }
 }
@@ -566,8 +608,15 @@ void RDMProcessor::askListedParameters(DeviceQueue& queue, bool modelWide, Reque
 
 void RDMProcessor::PollDevices()
 {
-    for (DeviceQueue& queue : queues)
-        QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
+    for (DeviceQueue& queue : queues) {
+        // A responder still waiting for the last round's requests to leave is not asked more:
+        // with many responders the polling alone fills the send queue.
+        bool waiting = false;
+        for (const RDMQueuedMessage& message : qAsConst(queue.messages))
+            waiting = waiting || (message.requestClass == RequestClass::Background && !message.sent);
+        if (!waiting)
+            QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
+    }
 }
 
 void RDMProcessor::RDMIdentifyDevice(ArtNet::ArtRdmDevice* device, bool toggle)

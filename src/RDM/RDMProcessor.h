@@ -33,7 +33,11 @@ struct RDMQueuedMessage {
     // A raw request of a custom PID dialog.
     bool custom = false;
     ArtNet::RdmRequestClass requestClass = ArtNet::RdmRequestClass::User;
-    // 100 ms ticks spent waiting to leave.
+    // A background request waiting in the engine until the controller's queue has room.
+    bool held = false;
+    // Tells the request apart from later ones with the same fields.
+    quint64 serial = 0;
+    // 100 ms ticks spent waiting to leave, once handed to the controller.
     quint16 unsentTicks = 0;
     // NACKs without a reason code, over the request's retries.
     quint8 reasonlessNacks = 0;
@@ -64,6 +68,10 @@ public:
     static constexpr quint16 kUnsentTicks = 300;
     // Where NACKs carry no reason code, a GET is given up after this many.
     static constexpr quint8 kMaxReasonlessNacks = 3;
+    // Background requests handed to the controller and not yet sent, at most: about 4 s of
+    // its queue, so they leave long before they would expire. The others wait here, in the
+    // order they were made.
+    static constexpr int kBackgroundInController = 256;
 
     using RDMDeviceModel = RDM::RDMDeviceModel;
 
@@ -128,6 +136,8 @@ private:
                                    RequestClass requestClass, quint8 reasonlessNacks = 0);
     int QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet);
     void route(DeviceQueue& queue, RDMQueuedMessage& message);
+    // Hands held background requests to the controller while it has room for them.
+    void releaseHeld();
     // Takes the message off its queue; an unsent one is first cancelled in the controller.
     void removeMessage(DeviceQueue& queue, int index, bool cancelUnsent);
     void ProcessGet(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool ack, quint8 transID);
@@ -163,6 +173,11 @@ private:
     RDMDeviceModels models;
     QVector<ArtNet::ArtRdmDevice*> identifying;
     quint8 transactionCounter = 0;
+    quint64 nextSerial = 0;
+    // Held background requests, oldest first, by queue and serial; requests that left their
+    // queue meanwhile are skipped.
+    std::deque<std::pair<DeviceQueue*, quint64>> heldLine;
+    int backgroundWaiting = 0;
 };
 
 } // namespace KeltoManager::RDM

@@ -216,6 +216,9 @@ private Q_SLOTS:
         rig.deliver(rig.artnet.requests[rig.next++]);
         QCOMPARE(rig.waiting(), (QStringList{ "GET 0081 bg", "GET 0080 bg", "GET 0082 bg", "GET 00e1 01 bg",
                                               "GET 00e1 02 bg", "GET 00e1 03 bg" }));
+        // The poll leaves a responder alone until this round has left.
+        rig.engine.PollDevices();
+        QCOMPARE(rig.waiting().size(), 6);
         rig.run();
 
         const RDMDeviceModel* model = rig.engine.FindDeviceModel(spot);
@@ -309,6 +312,37 @@ private Q_SLOTS:
         QCOMPARE(rig.waiting(), (QStringList{ "GET 0082 bg", "SET 0082", "GET 0060", "GET 0082", "SET 1000 01",
                                               "GET 1000", "SET 0082", "GET 0082 00" }));
         QCOMPARE(rig.engine.messagesOf(spot)->size(), 8);
+    }
+
+    // Only so many background requests wait in the controller's queue; the others wait in the
+    // engine, in order, and user requests never do.
+    void backgroundRequestsWaitTheirTurn()
+    {
+        Rig rig;
+        constexpr int kBudget = RDMProcessor::kBackgroundInController;
+        for (int n = 0; n < kBudget + 10; ++n)
+            rig.add(quint32(n));
+        QCOMPARE(rig.artnet.requests.size(), kBudget);
+        ArtRdmDevice* held = rig.records.back().get();
+        QCOMPARE(rig.engine.messagesOf(held)->size(), 1);
+        QVERIFY(rig.engine.messagesOf(held)->first().held);
+        // A held request has no transaction number yet: no answer is its answer.
+        Q_EMIT rig.artnet.RDM_REQUEST_REPLY(held, qbswap(quint16(E120::DeviceInfo)), QByteArray(19, '\0'), true, 0, true);
+        QCOMPARE(rig.updates.size(), 0);
+        for (int i = 0; i < 4; ++i)
+            rig.sent(rig.artnet.requests[i]);
+        QCOMPARE(rig.artnet.requests.size(), kBudget + 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(rig.artnet.requests[kBudget + i].uid, rig.records[size_t(kBudget + i)]->uid());
+        // Held requests do not run out; they are next when the ones handed over do.
+        const quint64 serial = rig.engine.messagesOf(held)->first().serial;
+        rig.ticks(RDMProcessor::kUnsentTicks);
+        QCOMPARE(rig.engine.messagesOf(held)->first().serial, serial);
+        QVERIFY(!rig.engine.messagesOf(held)->first().held);
+        rig.skip();
+        rig.engine.SetRDMConfigInt(held, E120::DmxStartAddress, 5);
+        QCOMPARE(rig.waiting(), (QStringList{ "SET 00f0 0005", "GET 0060" }));
+        QCOMPARE(rig.engine.messagesOf(held)->size(), 2);
     }
 
     void nackedGetGoesAgainWithANewTransactionNumber()
