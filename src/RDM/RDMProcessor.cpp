@@ -167,6 +167,17 @@ void RDMProcessor::releaseHeld()
     }
 }
 
+RDMQueuedMessage RDMProcessor::newMessage(quint16 pid, const QByteArray& data, bool isGet)
+{
+    RDMQueuedMessage message;
+    message.pid = pid;
+    message.data = data;
+    message.countdown = kAnswerTicks;
+    message.isGet = isGet;
+    message.serial = ++nextSerial;
+    return message;
+}
+
 RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
                                              RequestClass requestClass, quint8 reasonlessNacks)
 {
@@ -188,14 +199,9 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
             return nullptr;
         removeMessage(queue, queued, true);
     }
-    RDMQueuedMessage message;
-    message.pid = pid;
-    message.data = data;
-    message.countdown = kAnswerTicks;
-    message.isGet = isGet;
+    RDMQueuedMessage message = newMessage(pid, data, isGet);
     message.requestClass = requestClass;
     message.reasonlessNacks = reasonlessNacks;
-    message.serial = ++nextSerial;
     if (requestClass == RequestClass::Background
         && (backgroundWaiting >= kBackgroundInController || !heldLine.empty())) {
         message.held = true;
@@ -212,11 +218,7 @@ int RDMProcessor::QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, 
     DeviceQueue* queue = FindDeviceQueue(device);
     if (!queue || IndexOfQueued(*queue, true, isGet, pid, data) >= 0)
         return -1;
-    RDMQueuedMessage message;
-    message.pid = pid;
-    message.data = data;
-    message.countdown = kAnswerTicks;
-    message.isGet = isGet;
+    RDMQueuedMessage message = newMessage(pid, data, isGet);
     message.custom = true;
     route(*queue, message);
     // A request no node or interface took would only wait for its timeout.

@@ -127,6 +127,7 @@ private:
     using RequestClass = ArtNet::RdmRequestClass;
 
     DeviceQueue* FindDeviceQueue(const ArtNet::ArtRdmDevice* device) const;
+    RDMQueuedMessage newMessage(quint16 pid, const QByteArray& data, bool isGet);
     // The index of the same request in the queue, or -1.
     int IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid, const QByteArray& data) const;
     // Queues and routes a request unless the same one is queued; a user request replaces the

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <deque>
 
 using namespace KeltoManager::ArtNet;
 using KeltoManager::RDM::RDMProcessor;
@@ -120,15 +119,9 @@ private Q_SLOTS:
         QHash<QByteArray, qint64> setMadeAt;
         Waits setWaits;
         Waits todWaits;
-        std::deque<qint64> todQueuedAt;
         rig.onSent = [&](const QNetworkDatagram& datagram) {
             const QByteArray data = datagram.data();
-            const quint16 opCode = Packets::opCode(data);
-            if (opCode == Packets::OpCode::TodRequest && !todQueuedAt.empty()) {
-                todWaits.add(rig.nowMs - todQueuedAt.front());
-                todQueuedAt.pop_front();
-            }
-            if (opCode != Packets::OpCode::Rdm)
+            if (Packets::opCode(data) != Packets::OpCode::Rdm)
                 return;
             const auto request = RdmSimResponder::readRequest(KeltoTest::ArtNetRdmPorts::rdmMessageOf(data));
             if (request && request->commandClass == E120::SetCommand && request->pid == E120::DmxStartAddress) {
@@ -152,21 +145,10 @@ private Q_SLOTS:
         wall.start();
         for (rig.nowMs = 0; rig.nowMs <= kRunMs; ++rig.nowMs) {
             const qint64 now = rig.nowMs;
-            if (now % 1000 == 0) {
-                const int before = rig.controller.sendQueue().size();
-                rig.controller.sendTodRequest();
-                for (int i = before; i < rig.controller.sendQueue().size(); ++i)
-                    todQueuedAt.push_back(now);
-            }
-            if (now % 4000 == 0)
-                rig.controller.sendArtPoll();
             if (now % RDMProcessor::kPollIntervalMs == 0 && now > 0)
                 timed([&] { engine.PollDevices(); });
-            if (now % RDMProcessor::kTimeoutTickMs == 0) {
-                rig.controller.ackTimerTick();
-                rig.controller.rdmDeviceTimeoutTick();
+            if (now % RDMProcessor::kTimeoutTickMs == 0)
                 timed([&] { engine.ProcessTimeout(); });
-            }
             if (now % kUserSetEveryMs == 0 && now > 0 && now < kRunMs - 5000 && !rig.controller.rdmDevices().isEmpty()) {
                 const QList<ArtRdmDevice*>& all = rig.controller.rdmDevices();
                 ArtRdmDevice* target = all[(setsMade * 97) % all.size()];
@@ -174,8 +156,10 @@ private Q_SLOTS:
                 setMadeAt.insert(target->uid(), now);
                 timed([&] { engine.SetRDMConfigInt(target, E120::DmxStartAddress, 1 + setsMade % 500); });
             }
-            if (now % ArtNet::kSendQueueIntervalMs == 0)
-                rig.sendQueueTick();
+            rig.runControllerTimers();
+            for (const qint64 wait : qAsConst(rig.todWaits))
+                todWaits.add(wait);
+            rig.todWaits.clear();
             queueMax = qMax(queueMax, rig.controller.sendQueue().size());
             if (fetchedAt < 0 && now % 1000 == 0) {
                 fetched = 0;

@@ -62,6 +62,10 @@ quint16 VirtualRdmNetwork::sendQueueTick()
         const QByteArray data = datagram.data();
         const quint16 opCode = Packets::opCode(data);
         sent = opCode;
+        if (opCode == Packets::OpCode::TodRequest && !todQueuedAt.empty()) {
+            todWaits.append(nowMs - todQueuedAt.front());
+            todQueuedAt.pop_front();
+        }
         const QHostAddress to = datagram.destinationAddress();
         for (size_t node = 0; node < nodes.size(); ++node) {
             const bool addressed = to == QHostAddress(QHostAddress::Broadcast) || to == hostAt(int(node));
@@ -75,6 +79,25 @@ quint16 VirtualRdmNetwork::sendQueueTick()
     }
     network.sent.clear();
     return sent;
+}
+
+void VirtualRdmNetwork::runControllerTimers()
+{
+    using KeltoManager::ArtNet::ArtNet;
+    if (nowMs % ArtNet::kTodRequestIntervalMs == 0) {
+        const int before = controller.sendQueue().size();
+        controller.sendTodRequest();
+        for (int i = before; i < controller.sendQueue().size(); ++i)
+            todQueuedAt.push_back(nowMs);
+    }
+    if (nowMs % ArtNet::kPollIntervalMs == 0)
+        controller.sendArtPoll();
+    if (nowMs % ArtNet::kAckTimerTickMs == 0)
+        controller.ackTimerTick();
+    if (nowMs % ArtNet::kResponderTickMs == 0)
+        controller.rdmDeviceTimeoutTick();
+    if (nowMs % ArtNet::kSendQueueIntervalMs == 0)
+        sendQueueTick();
 }
 
 } // namespace KeltoTest

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -34,6 +36,10 @@ public:
     // Sends one datagram from the queue and lets the nodes answer it. Returns its OpCode, 0
     // when the queue was empty.
     quint16 sendQueueTick();
+    // What the controller's timers do at nowMs: ArtTodRequest every second, ArtPoll every
+    // 4 s, the ACK_TIMER and responder ticks every 100 ms, the send queue every 16 ms. How
+    // long each ArtTodRequest waited in the queue is appended to todWaits.
+    void runControllerTimers();
     RdmSimResponder* responder(const QByteArray& uid) const { return simulated.value(uid); }
 
     FakeNetworkAccess network;
@@ -43,11 +49,13 @@ public:
     // Told of every datagram the controller sends, before the nodes answer it.
     std::function<void(const QNetworkDatagram&)> onSent;
     int delivered = 0;
+    QVector<qint64> todWaits;
 
 private:
     std::vector<std::unique_ptr<ArtNetRdmPorts>> nodes;
     std::vector<QByteArray> pollReplies;
     QHash<QByteArray, RdmSimResponder*> simulated;
+    std::deque<qint64> todQueuedAt;
 };
 
 } // namespace KeltoTest
