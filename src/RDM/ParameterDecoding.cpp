@@ -65,7 +65,10 @@ quint32 DecodedNumber(Config::I_DynamicConfig& record, const QString& key)
     return Wire::ByteReader(bytes).le(0, qMin(bytes.size(), 4));
 }
 
-QString DecodedText(Config::I_DynamicConfig& record, const QString& key) { return TextUpToNul(StoredBytes(record, key)); }
+QString DecodedText(Config::I_DynamicConfig& record, const QString& key)
+{
+    return TextUpToNul(StoredBytes(record, key));
+}
 
 QString TextUpToNul(const QByteArray& bytes) { return Wire::ByteReader(bytes).text(0, bytes.size()); }
 

@@ -135,8 +135,14 @@ void BuildParameterTables()
 void BuildEnumTables()
 {
     table("Table A-4", "Status Type Defines",
-          { { "NONE", 0x00 }, { "GET_LAST_MESSAGE", 0x01 }, { "ADVISORY", 0x02 }, { "WARNING", 0x03 }, { "ERROR", 0x04 },
-            { "ADVISORY_CLEARED", 0x12 }, { "WARNING_CLEARED", 0x13 }, { "ERROR_CLEARED", 0x14 } });
+          { { "NONE", 0x00 },
+            { "GET_LAST_MESSAGE", 0x01 },
+            { "ADVISORY", 0x02 },
+            { "WARNING", 0x03 },
+            { "ERROR", 0x04 },
+            { "ADVISORY_CLEARED", 0x12 },
+            { "WARNING_CLEARED", 0x13 },
+            { "ERROR_CLEARED", 0x14 } });
     table("Table A-5", "Product Category Defines",
           { { "NOT_DECLARED", 0x0000 },
             { "FIXTURE", 0x0100 },
@@ -281,24 +287,49 @@ void BuildEnumTables()
             { "CONTROLLABLE_BREAKER", 0x0A02 },
             { "OTHER", 0x7FFF } });
     table("Table A-8", "Lamp State Defines",
-          { { "OFF", 0x00 }, { "ON", 0x01 }, { "STRIKE", 0x02 }, { "STANDBY", 0x03 }, { "NOT_PRESENT", 0x04 },
+          { { "OFF", 0x00 },
+            { "ON", 0x01 },
+            { "STRIKE", 0x02 },
+            { "STANDBY", 0x03 },
+            { "NOT_PRESENT", 0x04 },
             { "ERROR", 0x7F } });
-    table("Table A-9", "Lamp On Mode Defines", { { "OFF", 0x00 }, { "DMX", 0x01 }, { "ON", 0x02 }, { "AFTER_CAL", 0x03 } });
+    table("Table A-9", "Lamp On Mode Defines",
+          { { "OFF", 0x00 }, { "DMX", 0x01 }, { "ON", 0x02 }, { "AFTER_CAL", 0x03 } });
     table("Table A-10", "Self Test Defines", { { "OFF", 0x00 }, { "ALL", 0xFF } });
     table("Table A-11", "Power State Defines",
           { { "FULL_OFF", 0x00 }, { "SHUTDOWN", 0x01 }, { "STANDBY", 0x02 }, { "NORMAL", 0xFF } });
     // The position types 0x12 to 0x14 are not listed.
     table("Table A-12", "Sensor Type Defines",
-          { { "TEMPERATURE", 0x00 },        { "VOLTAGE", 0x01 },           { "CURRENT", 0x02 },
-            { "FREQUENCY", 0x03 },          { "RESISTANCE", 0x04 },        { "POWER", 0x05 },
-            { "MASS", 0x06 },               { "LENGTH", 0x07 },            { "AREA", 0x08 },
-            { "VOLUME", 0x09 },             { "DENSITY", 0x0A },           { "VELOCITY", 0x0B },
-            { "ACCELERATION", 0x0C },       { "FORCE", 0x0D },             { "ENERGY", 0x0E },
-            { "PRESSURE", 0x0F },           { "TIME", 0x10 },              { "ANGLE", 0x11 },
-            { "ANGULAR_VELOCITY", 0x15 },   { "LUMINOUS_INTENSITY", 0x16 }, { "LUMINOUS_FLUX", 0x17 },
-            { "ILLUMINANCE", 0x18 },        { "CHROMINANCE_RED", 0x19 },   { "CHROMINANCE_GREEN", 0x1A },
-            { "CHROMINANCE_BLUE", 0x1B },   { "CONTACTS", 0x1C },          { "MEMORY", 0x1D },
-            { "ITEMS", 0x1E },              { "HUMIDITY", 0x1F },          { "COUNTER_16BIT", 0x20 },
+          { { "TEMPERATURE", 0x00 },
+            { "VOLTAGE", 0x01 },
+            { "CURRENT", 0x02 },
+            { "FREQUENCY", 0x03 },
+            { "RESISTANCE", 0x04 },
+            { "POWER", 0x05 },
+            { "MASS", 0x06 },
+            { "LENGTH", 0x07 },
+            { "AREA", 0x08 },
+            { "VOLUME", 0x09 },
+            { "DENSITY", 0x0A },
+            { "VELOCITY", 0x0B },
+            { "ACCELERATION", 0x0C },
+            { "FORCE", 0x0D },
+            { "ENERGY", 0x0E },
+            { "PRESSURE", 0x0F },
+            { "TIME", 0x10 },
+            { "ANGLE", 0x11 },
+            { "ANGULAR_VELOCITY", 0x15 },
+            { "LUMINOUS_INTENSITY", 0x16 },
+            { "LUMINOUS_FLUX", 0x17 },
+            { "ILLUMINANCE", 0x18 },
+            { "CHROMINANCE_RED", 0x19 },
+            { "CHROMINANCE_GREEN", 0x1A },
+            { "CHROMINANCE_BLUE", 0x1B },
+            { "CONTACTS", 0x1C },
+            { "MEMORY", 0x1D },
+            { "ITEMS", 0x1E },
+            { "HUMIDITY", 0x1F },
+            { "COUNTER_16BIT", 0x20 },
             { "OTHER", 0x7F } });
     table("Table A-13", "Sensor Unit Defines",
           { { "NONE", 0x00 },
@@ -331,14 +362,20 @@ void BuildEnumTables()
             { "IRE", 0x1B },
             { "BYTE", 0x1C } });
     table("Table A-14", "Sensor Unit Prefix Defines",
-          { { "NONE", 0x00 },  { "DECI", 0x01 },  { "CENTI", 0x02 }, { "MILLI", 0x03 }, { "MICRO", 0x04 },
-            { "NANO", 0x05 },  { "PICO", 0x06 },  { "FEMPTO", 0x07 }, { "ATTO", 0x08 }, { "ZEPTO", 0x09 },
-            { "YOCTO", 0x0A }, { "DECA", 0x11 },  { "HECTO", 0x12 }, { "KILO", 0x13 },  { "MEGA", 0x14 },
-            { "GIGA", 0x15 },  { "TERRA", 0x16 }, { "PETA", 0x17 },  { "EXA", 0x18 },   { "ZETTA", 0x19 },
+          { { "NONE", 0x00 },  { "DECI", 0x01 },  { "CENTI", 0x02 },  { "MILLI", 0x03 }, { "MICRO", 0x04 },
+            { "NANO", 0x05 },  { "PICO", 0x06 },  { "FEMPTO", 0x07 }, { "ATTO", 0x08 },  { "ZEPTO", 0x09 },
+            { "YOCTO", 0x0A }, { "DECA", 0x11 },  { "HECTO", 0x12 },  { "KILO", 0x13 },  { "MEGA", 0x14 },
+            { "GIGA", 0x15 },  { "TERRA", 0x16 }, { "PETA", 0x17 },   { "EXA", 0x18 },   { "ZETTA", 0x19 },
             { "YOTTA", 0x1A } });
     table("Table A-15", "Data Type Defines",
-          { { "NOT_DEFINED", 0x00 }, { "BIT_FIELD", 0x01 }, { "ASCII", 0x02 }, { "UNSIGNED_BYTE", 0x03 },
-            { "SIGNED_BYTE", 0x04 }, { "UNSIGNED_WORD", 0x05 }, { "SIGNED_WORD", 0x06 }, { "UNSIGNED_DWORD", 0x07 },
+          { { "NOT_DEFINED", 0x00 },
+            { "BIT_FIELD", 0x01 },
+            { "ASCII", 0x02 },
+            { "UNSIGNED_BYTE", 0x03 },
+            { "SIGNED_BYTE", 0x04 },
+            { "UNSIGNED_WORD", 0x05 },
+            { "SIGNED_WORD", 0x06 },
+            { "UNSIGNED_DWORD", 0x07 },
             { "SIGNED_DWORD", 0x08 } });
     table("Table A-16", "Command Class Defines", { { "GET", 0x01 }, { "SET", 0x02 }, { "GET_SET", 0x03 } });
     table("Table A-17", "Response NACK Reason Code Defines",
@@ -362,19 +399,21 @@ void BuildParameterDefinitions()
     const RDMCommandDefinition none;
 
     define(0x0050, "SUPPORTED_PARAMETERS", "Supported Parameters", packedGet({ number(2, "Parameter ID") }));
-    define(0x0051, "PARAMETER_DESCRIPTION", "Parameter Description",
-           getCommand({ number(2, "PID Number") },
-                      { number(2, "PID Number"), number(1, "PDL Size"), number(1, "Data Type"),
-                        number(1, "Command Class"), number(1, "Type"), number(1, "Unit"), number(1, "Prefix"),
-                        number(4, "Min Valid Value"), number(4, "Max Valid Value"), number(4, "Default Value"),
-                        text("Description") }));
-    define(0x0060, "DEVICE_INFO", "Device Info",
-           getCommand({}, { number(2, "RDM Protocol Version"), number(2, "Device Model ID"),
-                            number(2, "Product Category", "Table A-5"), number(4, "Software Version ID"),
-                            number(2, "DMX Footprint"), number(1, "DMX Personality"), number(1, "Number of Personalities"),
-                            number(2, "DMX Start Address"), number(2, "Sub-Device Count"), number(1, "Sensor Count") }));
+    define(
+        0x0051, "PARAMETER_DESCRIPTION", "Parameter Description",
+        getCommand({ number(2, "PID Number") },
+                   { number(2, "PID Number"), number(1, "PDL Size"), number(1, "Data Type"), number(1, "Command Class"),
+                     number(1, "Type"), number(1, "Unit"), number(1, "Prefix"), number(4, "Min Valid Value"),
+                     number(4, "Max Valid Value"), number(4, "Default Value"), text("Description") }));
+    define(
+        0x0060, "DEVICE_INFO", "Device Info",
+        getCommand({}, { number(2, "RDM Protocol Version"), number(2, "Device Model ID"),
+                         number(2, "Product Category", "Table A-5"), number(4, "Software Version ID"),
+                         number(2, "DMX Footprint"), number(1, "DMX Personality"), number(1, "Number of Personalities"),
+                         number(2, "DMX Start Address"), number(2, "Sub-Device Count"), number(1, "Sensor Count") }));
     define(0x0070, "PRODUCT_DETAIL_ID_LIST", "Product Detail ID List", none);
-    define(0x0080, "DEVICE_MODEL_DESCRIPTION", "Device Model Description", getCommand({}, { text("Model Description") }));
+    define(0x0080, "DEVICE_MODEL_DESCRIPTION", "Device Model Description",
+           getCommand({}, { text("Model Description") }));
     define(0x0081, "MANUFACTURER_LABEL", "Manufacturer Label", getCommand({}, { text("Manufacturer Label") }));
     define(0x0082, "DEVICE_LABEL", "Device Label", getCommand({}, { text("Device Label") }),
            setCommand(0, kTextSize, { text("Device Label") }));
@@ -382,7 +421,8 @@ void BuildParameterDefinitions()
     define(0x00A0, "LANGUGAGE_CAPABILITIES", "Langugage Capabilities", packedGet({ number(2, "Language Codes") }));
     define(0x00B0, "LANGUAGE", "Language", getCommand({}, { number(2, "Language Code") }),
            setCommand(2, 2, { number(2, "Language Code") }));
-    define(0x00C0, "SOFTWARE_VERSION_LABEL", "Software Version Label", getCommand({}, { text("Software Version Label") }));
+    define(0x00C0, "SOFTWARE_VERSION_LABEL", "Software Version Label",
+           getCommand({}, { text("Software Version Label") }));
     define(0x00C1, "BOOT_SOFTWARE_VERSION_ID", "Boot Software Version ID",
            getCommand({}, { number(4, "Boot Software Version ID") }));
     define(0x00C2, "BOOT_SOFTWARE_VERSION_LABEL", "Boot Software Version Label",
@@ -399,7 +439,8 @@ void BuildParameterDefinitions()
            packedGet({ number(2, "ID"), number(1, "Slot Type"), number(2, "Slot Label ID") }));
     define(0x0121, "SLOT_DESCRIPTION", "Slot Description",
            getCommand({ number(2, "Slot ID") }, { number(2, "Slot ID Requested"), text("Description") }));
-    define(0x0122, "DEFAULT_SLOT_VALUE", "Default Slot Value", packedGet({ number(2, "ID"), number(1, "Default Value") }));
+    define(0x0122, "DEFAULT_SLOT_VALUE", "Default Slot Value",
+           packedGet({ number(2, "ID"), number(1, "Default Value") }));
     define(0x0140, "DMX_BLOCK_ADDRESS", "DMX Block Address",
            getCommand({}, { number(2, "Total Sub-Device Footprint"), number(2, "Base DMX Address") }),
            setCommand(2, 2, { number(2, "Base DMX Address") }));
@@ -462,13 +503,14 @@ void BuildParameterDefinitions()
            setCommand(1, 1, { choices("Off,On,Auto") }));
     define(0x0501, "DISPLAY_LEVEL", "Display Level", getCommand({}, { number(1, "Display Level") }),
            setCommand(1, 1, { number(1, "Display Level") }));
-    define(0x0600, "PAN_INVERT", "Pan Invert", getCommand({}, { choices("Off,On") }), setCommand(1, 1, { choices("Off,On") }));
+    define(0x0600, "PAN_INVERT", "Pan Invert", getCommand({}, { choices("Off,On") }),
+           setCommand(1, 1, { choices("Off,On") }));
     define(0x0601, "TILT_INVERT", "Tilt Invert", getCommand({}, { choices("Off,On") }),
            setCommand(1, 1, { choices("Off,On") }));
     define(0x0602, "PAN_TILT_SWAP", "Pan Tilt Swap", getCommand({}, { choices("Off,On") }),
            setCommand(1, 1, { choices("Off,On") }));
-    const Fields clock{ number(2, "Year"),   number(1, "Month"),  number(1, "Day"),
-                        number(1, "Hour"),   number(1, "Minute"), number(1, "Second") };
+    const Fields clock{ number(2, "Year"), number(1, "Month"),  number(1, "Day"),
+                        number(1, "Hour"), number(1, "Minute"), number(1, "Second") };
     define(0x0603, "REAL_TIME_CLOCK", "Real Time Clock", getCommand({}, clock), setCommand(7, 7, clock));
     define(0x0640, "LOCK_PIN", "Lock Pin", getCommand({}, { number(2, "Current PIN Code") }),
            setCommand(4, 4, { number(2, "New PIN Code"), number(2, "Current PIN Code") }));
@@ -479,7 +521,8 @@ void BuildParameterDefinitions()
            getCommand({ number(1, "Lock State") }, { number(1, "Lock State Requested"), text("Description") }));
     define(0x1000, "IDENTIFY_DEVICE", "Identify Device", getCommand({}, { choices("Off,On") }),
            setCommand(1, 1, { choices("Off,On") }));
-    define(0x1001, "RESET_DEVICE", "Reset Device", none, setCommand(1, 1, { number(1, "Reset Type", "Table ResetType") }));
+    define(0x1001, "RESET_DEVICE", "Reset Device", none,
+           setCommand(1, 1, { number(1, "Reset Type", "Table ResetType") }));
     define(0x1010, "POWER_STATE", "Power State", getCommand({}, { number(1, "Power State", "Table A-11") }),
            setCommand(1, 1, { number(1, "Power State", "Table A-11") }));
     define(0x1020, "PERFORM_SELFTEST", "Perform Selftest", getCommand({}, { yesNo("Self Tests Active") }),

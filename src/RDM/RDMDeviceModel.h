@@ -35,10 +35,7 @@ struct RDMDeviceModel {
     QMap<quint16, QByteArray> rawAnswers;
 
     // Every personality from 1 to personalityCount (at least one) is described.
-    bool personalitiesComplete() const
-    {
-        return personalityCount >= 1 && personalities.size() == personalityCount;
-    }
+    bool personalitiesComplete() const { return personalityCount >= 1 && personalities.size() == personalityCount; }
 };
 
 } // namespace KeltoManager::RDM

@@ -85,7 +85,7 @@ void registerMetaTypes()
 
 } // namespace
 
-RDMProcessor::RDMProcessor(QObject* parent) : RDMProcessor(ArtNet::ArtNet::instance(), parent) {}
+RDMProcessor::RDMProcessor(QObject* parent) : RDMProcessor(ArtNet::ArtNet::instance(), parent) { }
 
 RDMProcessor::RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent)
     : QObject(parent), artnet(artnet), timeoutTimer(this), pollTimer(this), identifyTimer(this)
@@ -193,8 +193,8 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
     if (queued >= 0) {
         const RDMQueuedMessage& same = queue.messages[queued];
         // Someone waits for it now: the same request waiting behind the polling moves up.
-        const bool overtakes = requestClass == RequestClass::User && same.requestClass == RequestClass::Background
-                               && !same.sent;
+        const bool overtakes
+            = requestClass == RequestClass::User && same.requestClass == RequestClass::Background && !same.sent;
         if (!overtakes)
             return nullptr;
         removeMessage(queue, queued, true);
@@ -440,8 +440,7 @@ void RDMProcessor::RDMDeviceOffline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetD
 
 // --- Answers and models ---
 
-void RDMProcessor::ProcessCurrentPID(DeviceQueue& queue, quint16 pid, const QByteArray& data,
-                                     RequestClass requestClass)
+void RDMProcessor::ProcessCurrentPID(DeviceQueue& queue, quint16 pid, const QByteArray& data, RequestClass requestClass)
 {
     ArtNet::ArtRdmDevice* device = queue.device;
     Config::I_DynamicConfig& record = *device->config();
@@ -451,7 +450,8 @@ void RDMProcessor::ProcessCurrentPID(DeviceQueue& queue, quint16 pid, const QByt
         record.getField(QStringLiteral("ID"))->setData(id);
         int model = models.find(id);
         if (model < 0) {
-            const quint8 personalities = quint8(Wire::ByteReader(StoredBytes(record, QStringLiteral("Number of Personalities"))).u8(0));
+            const quint8 personalities
+                = quint8(Wire::ByteReader(StoredBytes(record, QStringLiteral("Number of Personalities"))).u8(0));
             model = models.create(id, device, personalities);
         }
         models.assign(device, model);
@@ -704,8 +704,7 @@ void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, 
     queueReadBack(*queue);
 }
 
-void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device,
-                                      QVector<UI::RDMDeviceConfigModel> configModels)
+void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device, QVector<UI::RDMDeviceConfigModel> configModels)
 {
     DeviceQueue* queue = FindDeviceQueue(device);
     const RDMDeviceModel* model = FindDeviceModel(device);

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-
 using namespace KeltoManager::ArtNet;
 using KeltoManager::RDM::RDMProcessor;
 using KeltoTest::RdmSimResponder;
@@ -90,18 +89,20 @@ private Q_SLOTS:
         QObject::disconnect(&rig.controller, nullptr, &engine, nullptr);
         connect(&rig.controller, &I_ArtNet::ArtRDMDeviceAdded, &context,
                 [&](ArtRdmDevice* device, I_ArtNetDevice* node) { timed([&] { engine.AddRDMDevice(device, node); }); });
-        connect(&rig.controller, &I_ArtNet::ArtRDMDeviceOnline, &context, [&](ArtRdmDevice* device, I_ArtNetDevice* node) {
-            timed([&] { engine.RDMDeviceOnline(device, node); });
-        });
-        connect(&rig.controller, &I_ArtNet::ArtRDMDeviceOffline, &context, [&](ArtRdmDevice* device, I_ArtNetDevice* node) {
-            timed([&] { engine.RDMDeviceOffline(device, node); });
-        });
+        connect(
+            &rig.controller, &I_ArtNet::ArtRDMDeviceOnline, &context,
+            [&](ArtRdmDevice* device, I_ArtNetDevice* node) { timed([&] { engine.RDMDeviceOnline(device, node); }); });
+        connect(
+            &rig.controller, &I_ArtNet::ArtRDMDeviceOffline, &context,
+            [&](ArtRdmDevice* device, I_ArtNetDevice* node) { timed([&] { engine.RDMDeviceOffline(device, node); }); });
         connect(&rig.controller, &I_ArtNet::RDM_REQUEST_REPLY, &context,
                 [&](ArtRdmDevice* device, ushort pid, QByteArray data, bool ack, uchar tn, bool isGet) {
                     timed([&] { engine.ProcessReply(device, pid, data, ack, tn, isGet); });
                 });
         connect(&rig.controller, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY, &context,
-                [&](ArtRdmDevice* device, ushort pid, uchar tn) { timed([&] { engine.ProcessGetAckTimer(device, pid, tn); }); });
+                [&](ArtRdmDevice* device, ushort pid, uchar tn) {
+                    timed([&] { engine.ProcessGetAckTimer(device, pid, tn); });
+                });
         connect(&rig.controller, &I_ArtNet::SentPacket, &context,
                 [&](int sendID) { timed([&] { engine.StartPacketTimeout(sendID); }); });
         int deviceUpdates = 0;
@@ -149,7 +150,8 @@ private Q_SLOTS:
                 timed([&] { engine.PollDevices(); });
             if (now % RDMProcessor::kTimeoutTickMs == 0)
                 timed([&] { engine.ProcessTimeout(); });
-            if (now % kUserSetEveryMs == 0 && now > 0 && now < kRunMs - 5000 && !rig.controller.rdmDevices().isEmpty()) {
+            if (now % kUserSetEveryMs == 0 && now > 0 && now < kRunMs - 5000
+                && !rig.controller.rdmDevices().isEmpty()) {
                 const QList<ArtRdmDevice*>& all = rig.controller.rdmDevices();
                 ArtRdmDevice* target = all[(setsMade * 97) % all.size()];
                 ++setsMade;

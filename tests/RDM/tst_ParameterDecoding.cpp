@@ -46,24 +46,27 @@ private Q_SLOTS:
 
         QTest::newRow("DEVICE_INFO whole")
             << "DEVICE_INFO" << hex("0100 1234 0102 01020304 0010 01 03 0001 0000 02") << QStringList()
-            << QStringList{ "RDM Protocol Version|2|00 01", "Device Model ID|2|34 12", "Product Category|2|02 01",
-                            "Software Version ID|2|04 03 02 01", "DMX Footprint|2|10 00", "DMX Personality|2|01",
-                            "Number of Personalities|2|03", "DMX Start Address|2|01 00", "Sub-Device Count|2|00 00",
-                            "Sensor Count|2|02" };
+            << QStringList{ "RDM Protocol Version|2|00 01", "Device Model ID|2|34 12",
+                            "Product Category|2|02 01",     "Software Version ID|2|04 03 02 01",
+                            "DMX Footprint|2|10 00",        "DMX Personality|2|01",
+                            "Number of Personalities|2|03", "DMX Start Address|2|01 00",
+                            "Sub-Device Count|2|00 00",     "Sensor Count|2|02" };
         QTest::newRow("DEVICE_INFO ends inside a field")
             << "DEVICE_INFO" << hex("0100 1234 0102 01020304 00") << QStringList()
-            << QStringList{ "RDM Protocol Version|2|00 01", "Device Model ID|2|34 12", "Product Category|2|02 01",
-                            "Software Version ID|2|04 03 02 01", "DMX Footprint|2|00", "DMX Personality|2|",
-                            "Number of Personalities|2|", "DMX Start Address|2|", "Sub-Device Count|2|",
-                            "Sensor Count|2|" };
+            << QStringList{ "RDM Protocol Version|2|00 01", "Device Model ID|2|34 12",
+                            "Product Category|2|02 01",     "Software Version ID|2|04 03 02 01",
+                            "DMX Footprint|2|00",           "DMX Personality|2|",
+                            "Number of Personalities|2|",   "DMX Start Address|2|",
+                            "Sub-Device Count|2|",          "Sensor Count|2|" };
         QTest::newRow("short answer replaces a longer one")
             << "DEVICE_INFO" << hex("0100") << QStringList{ "Device Model ID|2|34 12", "Sensor Count|2|02" }
-            << QStringList{ "Device Model ID|2|", "Sensor Count|2|", "RDM Protocol Version|2|00 01",
-                            "Product Category|2|", "Software Version ID|2|", "DMX Footprint|2|",
-                            "DMX Personality|2|", "Number of Personalities|2|", "DMX Start Address|2|",
-                            "Sub-Device Count|2|" };
-        QTest::newRow("text keeps wire order") << "DEVICE_LABEL" << QByteArray("Spot") << QStringList()
-                                               << QStringList{ "Device Label|2|53 70 6f 74" };
+            << QStringList{ "Device Model ID|2|",           "Sensor Count|2|",
+                            "RDM Protocol Version|2|00 01", "Product Category|2|",
+                            "Software Version ID|2|",       "DMX Footprint|2|",
+                            "DMX Personality|2|",           "Number of Personalities|2|",
+                            "DMX Start Address|2|",         "Sub-Device Count|2|" };
+        QTest::newRow("text keeps wire order")
+            << "DEVICE_LABEL" << QByteArray("Spot") << QStringList() << QStringList{ "Device Label|2|53 70 6f 74" };
         QTest::newRow("text longer than its field")
             << "DEVICE_LABEL" << QByteArray(40, 'a') << QStringList{ "Device Label|2|62" }
             << QStringList{ "Device Label|2|" + QString::fromLatin1(QByteArray(32, 'a').toHex(' ')) };
@@ -82,8 +85,8 @@ private Q_SLOTS:
         // Items of several fields: the stride is the sum of their sizes.
         QTest::newRow("packed items of three fields")
             << "SLOT_INFO" << hex("0000 00 0001 0001 01 0002") << QStringList()
-            << QStringList{ "FieldCount|1|2",    "ID0|2|00 00",        "Slot Type0|2|00", "Slot Label ID0|2|01 00",
-                            "ID1|2|01 00",       "Slot Type1|2|01",    "Slot Label ID1|2|02 00" };
+            << QStringList{ "FieldCount|1|2", "ID0|2|00 00",     "Slot Type0|2|00",       "Slot Label ID0|2|01 00",
+                            "ID1|2|01 00",    "Slot Type1|2|01", "Slot Label ID1|2|02 00" };
         QTest::newRow("no fields writes nothing") << "PRESET_INFO" << hex("0102") << QStringList() << QStringList();
     }
     void decodeIntoRecord()
@@ -114,8 +117,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("start address") << "DEVICE_INFO" << hex("0100 1234 0102 01020304 0010 01 03 0001 0000 02")
                                        << "DMX Start Address" << quint32(1) << QString();
-        QTest::newRow("four-byte number") << "DEVICE_HOURS" << hex("fffffff0") << "Device Hours" << quint32(4294967280)
-                                          << QString();
+        QTest::newRow("four-byte number")
+            << "DEVICE_HOURS" << hex("fffffff0") << "Device Hours" << quint32(4294967280) << QString();
         QTest::newRow("short number") << "DEVICE_INFO" << hex("0100 12") << "Device Model ID" << quint32(0x12)
                                       << QString();
         QTest::newRow("text up to the first zero byte")

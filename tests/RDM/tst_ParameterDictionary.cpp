@@ -80,8 +80,8 @@ private Q_SLOTS:
         QVERIFY(choice.enumList);
         QCOMPARE(choice.name.split(QLatin1Char(',')), (QStringList{ "Off", "On", "Auto" }));
 
-        const RDMParameterField& category = FindResponseField(fields.at(QStringLiteral("DEVICE_INFO")),
-                                                              QStringLiteral("Product Category"));
+        const RDMParameterField& category
+            = FindResponseField(fields.at(QStringLiteral("DEVICE_INFO")), QStringLiteral("Product Category"));
         QCOMPARE(category.size, quint8(2));
         QCOMPARE(category.link, &tables.at(QStringLiteral("Table A-5")));
         // Exact names only.
@@ -102,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(int(fields.size()), 62);
         QVERIFY(!fields.count(QStringLiteral("NO_SUCH_PARAMETER")));
         QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
-        QCOMPARE(&FindParameterByIdentifier(QStringLiteral("DEVICE_LABEL")), &fields.at(QStringLiteral("DEVICE_LABEL")));
+        QCOMPARE(&FindParameterByIdentifier(QStringLiteral("DEVICE_LABEL")),
+                 &fields.at(QStringLiteral("DEVICE_LABEL")));
     }
 
     // The field sizes typed in again from the standards: a typo in either shows here.
@@ -227,7 +228,8 @@ private Q_SLOTS:
         // no GET.
         QCOMPARE(layout(FindParameterDefinition(0x0201).set.response), QStringLiteral("1,2,2,2,2"));
         QCOMPARE(FindParameterDefinition(0x0202).get.responsePdlMax, quint8(0));
-        QCOMPARE(FindParameterDefinition(0x1001).set.request.first().link, &tables.at(QStringLiteral("Table ResetType")));
+        QCOMPARE(FindParameterDefinition(0x1001).set.request.first().link,
+                 &tables.at(QStringLiteral("Table ResetType")));
     }
 
     void valueTables_data()

@@ -50,14 +50,17 @@ private Q_SLOTS:
         QFETCH(Qt::ConnectionType, connection);
         RDMDeviceConfigModel info{ QStringLiteral("Device Info"), {} };
         info.rows.append(row("RDM Version", "DEVICE_INFO", "RDM Protocol Version", true));
-        info.rows.last().formatter = [](quint32 value) { return QStringLiteral("%1.%2").arg(value >> 8).arg(value & 0xFF); };
+        info.rows.last().formatter
+            = [](quint32 value) { return QStringLiteral("%1.%2").arg(value >> 8).arg(value & 0xFF); };
         info.rows.append(row("Model", "DEVICE_MODEL_DESCRIPTION", "Model Description", true));
-        RDMDeviceConfigModel config{ QStringLiteral("Config"), { row("Invert Display", "DISPLAY_INVERT", "EnumList") } };
+        RDMDeviceConfigModel config{ QStringLiteral("Config"),
+                                     { row("Invert Display", "DISPLAY_INVERT", "EnumList") } };
 
         PanelSender sender;
         QVector<RDMDeviceConfigModel> received;
-        connect(&sender, &PanelSender::panels, this, [&](QVector<RDMDeviceConfigModel> models) { received = models; },
-                connection);
+        connect(
+            &sender, &PanelSender::panels, this, [&](QVector<RDMDeviceConfigModel> models) { received = models; },
+            connection);
         Q_EMIT sender.panels({ info, config });
         QTRY_COMPARE(received.size(), 2);
 

@@ -105,7 +105,10 @@ struct Rig {
         Q_EMIT artnet.RDM_REQUEST_REPLY(recordOf(request.uid), qbswap(request.pid), data, ack, request.tn,
                                         request.isGet);
     }
-    void nack(const Request& request, quint16 reason) { reply(request, hex("0000").replace(0, 2, bytes16(reason)), false); }
+    void nack(const Request& request, quint16 reason)
+    {
+        reply(request, hex("0000").replace(0, 2, bytes16(reason)), false);
+    }
     static QByteArray bytes16(quint16 value)
     {
         QByteArray out(2, '\0');
@@ -120,7 +123,8 @@ struct Rig {
         sent(request);
         ArtRdmDevice* record = recordOf(request.uid);
         const quint8 commandClass = request.isGet ? E120::GetCommand : E120::SetCommand;
-        std::optional<RdmSimResponder::Response> response = exchange(record, commandClass, request.pid, request.data, request.tn);
+        std::optional<RdmSimResponder::Response> response
+            = exchange(record, commandClass, request.pid, request.data, request.tn);
         if (response && response->responseType == E120::AckTimer) {
             Q_EMIT artnet.RDM_GET_ACK_TIMER_REPLY(record, qbswap(response->pid), response->tn);
             response = exchange(record, E120::GetCommand, E120::QueuedMessage, QByteArray(1, '\x04'), request.tn);
@@ -131,14 +135,14 @@ struct Rig {
     std::optional<RdmSimResponder::Response> exchange(ArtRdmDevice* record, quint8 commandClass, quint16 pid,
                                                       const QByteArray& data, quint8 tn)
     {
-        const QByteArray message = RdmSimResponder::requestMessage(record->uid(), kController, tn, commandClass, pid, data);
+        const QByteArray message
+            = RdmSimResponder::requestMessage(record->uid(), kController, tn, commandClass, pid, data);
         return RdmSimResponder::readResponse(sim(record).handle(message));
     }
     void answer(ArtRdmDevice* record, const RdmSimResponder::Response& response)
     {
-        Q_EMIT artnet.RDM_REQUEST_REPLY(record, qbswap(response.pid), response.data,
-                                        response.responseType == E120::Ack, response.tn,
-                                        response.commandClass == E120::GetCommand + 1);
+        Q_EMIT artnet.RDM_REQUEST_REPLY(record, qbswap(response.pid), response.data, response.responseType == E120::Ack,
+                                        response.tn, response.commandClass == E120::GetCommand + 1);
     }
 
     // Every routed request that was not cancelled leaves in order and is answered, with the
@@ -186,7 +190,6 @@ UI::RDMDeviceConfigRow configRow(const char* identifier)
 }
 
 } // namespace
-
 
 class TestRDMProcessor : public QObject {
     Q_OBJECT
@@ -327,7 +330,8 @@ private Q_SLOTS:
         QCOMPARE(rig.engine.messagesOf(held)->size(), 1);
         QVERIFY(rig.engine.messagesOf(held)->first().held);
         // A held request has no transaction number yet: no answer is its answer.
-        Q_EMIT rig.artnet.RDM_REQUEST_REPLY(held, qbswap(quint16(E120::DeviceInfo)), QByteArray(19, '\0'), true, 0, true);
+        Q_EMIT rig.artnet.RDM_REQUEST_REPLY(held, qbswap(quint16(E120::DeviceInfo)), QByteArray(19, '\0'), true, 0,
+                                            true);
         QCOMPARE(rig.updates.size(), 0);
         for (int i = 0; i < 4; ++i)
             rig.sent(rig.artnet.requests[i]);
@@ -423,7 +427,8 @@ private Q_SLOTS:
         const int lost = rig.engine.SendCustomGet(spot, 0x8001, QByteArray());
         rig.run();
         QCOMPARE(rig.customGets.size(), 2);
-        QCOMPARE(rig.customGets[0], (QList<QVariant>{ get, ushort(E120::DeviceLabel), true, QByteArray("Sim responder") }));
+        QCOMPARE(rig.customGets[0],
+                 (QList<QVariant>{ get, ushort(E120::DeviceLabel), true, QByteArray("Sim responder") }));
         // A parameter the responder does not know: its NACK is the answer.
         QCOMPARE(rig.customGets[1], (QList<QVariant>{ lost, ushort(0x8001), false, hex("0000") }));
         QCOMPARE(rig.customSets.size(), 1);
@@ -484,8 +489,8 @@ private Q_SLOTS:
             rig.engine.SendCustomSet(spot, E120::DmxStartAddress, hex("0007"));
         const Request request = rig.last(spot, E120::DmxStartAddress, isGet);
         rig.sent(request);
-        const auto timer = rig.exchange(spot, isGet ? E120::GetCommand : E120::SetCommand, request.pid, request.data,
-                                        request.tn);
+        const auto timer
+            = rig.exchange(spot, isGet ? E120::GetCommand : E120::SetCommand, request.pid, request.data, request.tn);
         QCOMPARE(timer->responseType, E120::AckTimer);
         Q_EMIT rig.artnet.RDM_GET_ACK_TIMER_REPLY(spot, qbswap(request.pid), request.tn);
         // Far beyond the 2 s an answer is waited for, and no new request.
@@ -790,13 +795,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("short") << quint16(0x0082) << "Spot" << QByteArray("Spot");
         QTest::newRow("empty") << quint16(0x0082) << "" << QByteArray();
-        QTest::newRow("longer than the field") << quint16(0x0082) << QString(40, QLatin1Char('a')) << QByteArray(32, 'a');
+        QTest::newRow("longer than the field")
+            << quint16(0x0082) << QString(40, QLatin1Char('a')) << QByteArray(32, 'a');
         QTest::newRow("UTF-8") << quint16(0x0082) << QString::fromUtf8("B\xc3\xbchne") << QByteArray("B\xc3\xbchne");
         QTest::newRow("a character across the end")
             << quint16(0x0082) << QString(31, QLatin1Char('a')) + QString::fromUtf8("\xc3\xbc") << QByteArray(31, 'a');
         QTest::newRow("four bytes across the end")
-            << quint16(0x0082) << QString(30, QLatin1Char('a')) + QString::fromUtf8("\xf0\x9f\x92\xa1") << QByteArray(30, 'a');
-        QTest::newRow("a zero character ends it") << quint16(0x0082) << QString::fromUtf8("ab\0cd", 5) << QByteArray("ab");
+            << quint16(0x0082) << QString(30, QLatin1Char('a')) + QString::fromUtf8("\xf0\x9f\x92\xa1")
+            << QByteArray(30, 'a');
+        QTest::newRow("a zero character ends it")
+            << quint16(0x0082) << QString::fromUtf8("ab\0cd", 5) << QByteArray("ab");
     }
     void setRDMConfigStringData()
     {

@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     KeltoTest::FakeArtNet artnet;
     KeltoManager::RDM::RDMProcessor engine(artnet);
-    const std::unique_ptr<ArtRdmDevice> responders[] = { std::make_unique<ArtRdmDevice>(QByteArray::fromHex("7a7000000001")),
-                                                         std::make_unique<ArtRdmDevice>(QByteArray::fromHex("7a7000000002")) };
+    const std::unique_ptr<ArtRdmDevice> responders[]
+        = { std::make_unique<ArtRdmDevice>(QByteArray::fromHex("7a7000000001")),
+            std::make_unique<ArtRdmDevice>(QByteArray::fromHex("7a7000000002")) };
     for (const auto& responder : responders)
         Q_EMIT artnet.ArtRDMDeviceAdded(responder.get(), nullptr);
     int sent = 0;

@@ -21,7 +21,8 @@ VirtualRdmNetwork::VirtualRdmNetwork(int responders)
         FakeZenthraDevice* zenthraNode = zenthra.addNode(hostAt(node));
         zenthraNode->config()->addField(QStringLiteral("PORT_COUNT"))->setData(1);
         zenthraNode->config()->addField(QStringLiteral("Port_State"))->setData(QByteArray(1, '\x04'));
-        zenthraNode->config()->addField(QStringLiteral("Port_Universe"))
+        zenthraNode->config()
+            ->addField(QStringLiteral("Port_Universe"))
             ->setData(QByteArray(1, char(universe & 0xFF)) + char(universe >> 8));
         ArtNetSimNode simNode;
         simNode.address = hostAt(node);
