@@ -6,6 +6,7 @@
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "QML/ViewFactory.h"
 #include "Resource/ResourceManager.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/LuaExec/LuaExecDialog.h"
@@ -72,6 +73,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
     qmlEngine = new QQmlApplicationEngine(this);
     qmlEngine->rootContext()->setContextProperty(QStringLiteral("__DEBUG"), false);
+    ViewFactory::registerQmlTypes(resources);
 }
 
 int Application::run()
