@@ -149,9 +149,9 @@ void HexEdit::keyPressEvent(QKeyEvent* event)
         moveCursor(0);
     else if (event->matches(QKeySequence::MoveToEndOfDocument))
         moveCursor(digitCount());
-    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-             && hexValue(event->text()) >= 0 && !readOnly)
-        overwriteDigit(hexValue(event->text()));
+    else if (const int digit = hexValue(event->text());
+             digit >= 0 && !readOnly && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        overwriteDigit(digit);
     else
         QAbstractScrollArea::keyPressEvent(event);
 }
