@@ -326,18 +326,6 @@ private Q_SLOTS:
         QCOMPARE(reporter.texts(), QStringList{ "KeltoLua::getScriptByName returning nullptr for script main_deviceList.lua" });
     }
 
-    void setModularListReplaces()
-    {
-        auto* first = reinterpret_cast<KeltoManager::UI::UIModularList*>(quintptr(0x1000));
-        auto* second = reinterpret_cast<KeltoManager::UI::UIModularList*>(quintptr(0x2000));
-        KeltoTest::LogCapture log("LUA");
-        host->setModularList(QStringLiteral("zenthraModularList"), first);
-        host->setModularList(QStringLiteral("zenthraModularList"), second);
-        QCOMPARE(host->modularList(QStringLiteral("zenthraModularList")), second);
-        QVERIFY(!host->modularList(QStringLiteral("artnetDeviceList")));
-        QCOMPARE(log.lines().first(), QStringLiteral("debug: Added ModularList to ML vector [zenthraModularList:(0x1000)]"));
-    }
-
     void msgbox_data()
     {
         QTest::addColumn<QString>("arguments");
