@@ -212,12 +212,20 @@ void HexEdit::paintEvent(QPaintEvent*)
             text.append(c >= 0x20 && c < 0x7f ? QLatin1Char(c) : QLatin1Char('.'));
         }
         painter.setPen(kAddressTextColour);
-        painter.drawText(cw, top + ascent,
-                         QString::number(first, 16).rightJustified(addressDigits(), QLatin1Char('0')));
+        drawOnGrid(painter, cw, top + ascent, QString::number(first, 16).rightJustified(addressDigits(), QLatin1Char('0')));
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(hexLeft(), top + ascent, hexText(line));
-        painter.drawText(asciiLeft(), top + ascent, text);
+        drawOnGrid(painter, hexLeft(), top + ascent, hexText(line));
+        drawOnGrid(painter, asciiLeft(), top + ascent, text);
     }
+}
+
+void HexEdit::drawOnGrid(QPainter& painter, int left, int baseline, const QString& text) const
+{
+    // One character per cell: a whole string would drift from the cells by the font's
+    // fractional advance, away from the highlight and the mouse's columns.
+    const int cw = charWidth();
+    for (int i = 0; i < text.size(); ++i)
+        painter.drawText(left + i * cw, baseline, text.at(i));
 }
 
 void HexEdit::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,8 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 
+class QPainter;
+
 namespace KeltoManager::UI {
 
 // Shows a byte array as lines of 16 bytes (address, lower-case hex digits, printable
@@ -51,6 +53,7 @@ private:
     int asciiLeft() const;
     int lineWidth() const;
 
+    void drawOnGrid(QPainter& painter, int left, int baseline, const QString& text) const;
     void moveCursor(int digit);
     void overwriteDigit(int value);
     void updateScrollBars();
