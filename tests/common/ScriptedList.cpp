@@ -73,6 +73,7 @@ KeltoManager::UI::ListServices ScriptedList::services()
     services.lua = host.get();
     services.manager = manager.get();
     services.resources = &resources;
+    services.zenthra = [this] { return &rig.zenthra; };
     return services;
 }
 

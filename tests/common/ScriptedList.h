@@ -43,7 +43,7 @@ public:
     void click(QTreeWidgetItem* row, int column);
 
     KeltoManager::UI::UIModularList& list() { return *modularList; }
-    // The host, Manager and resources of this fixture, for more lists.
+    // The host, Manager, resources and Zenthra controller of this fixture, for more lists.
     KeltoManager::UI::ListServices services();
 
     LuaHostRig rig;
