@@ -6,17 +6,15 @@
 #include "UI/CustomRDM/CustomRDMResponse.h"
 #include "UI/HexEdit/HexEdit.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
+#include "common/CustomPidForm.h"
 #include "common/FakeArtNet.h"
 #include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QtEndian>
 #include <QtTest>
 
@@ -29,6 +27,10 @@ using KeltoManager::UI::CustomPID;
 using KeltoManager::UI::CustomRDMResponse;
 using KeltoManager::UI::HexEdit;
 using KeltoTest::RdmSimResponder;
+using KeltoTest::describeResponseWindows;
+using KeltoTest::fillCustomPid;
+using KeltoTest::pressCustomPid;
+using KeltoTest::responseWindows;
 using Request = KeltoTest::FakeArtNet::Request;
 namespace E120 = KeltoTest::E120;
 
@@ -36,40 +38,7 @@ namespace {
 
 const QByteArray kController = QByteArray::fromHex("7ff04b4d0001");
 
-// What a response window shows, one line per row, the data in hex.
-QString describeResponse(const CustomRDMResponse* window)
-{
-    const auto text = [window](const char* name) {
-        const auto* label = window->findChild<QLabel*>(QLatin1String(name));
-        return label ? label->text() : QStringLiteral("<missing>");
-    };
-    const auto* hex = window->findChild<HexEdit*>(QStringLiteral("hexData"));
-    return QStringList{ text("deviceLabel"), text("pidLabel"), text("responseTypeLabel"), text("ackLabel"),
-                        hex ? QString::fromLatin1(hex->data().toHex()) + (hex->isReadOnly() ? "" : " editable")
-                            : QStringLiteral("<no data>") }
-        .join(QStringLiteral(" | "));
-}
-
 quint16 pidOf(const QString& text) { return qFromBigEndian<quint16>(CustomPID::ParseNumber(text).constData() + 2); }
-
-QList<CustomRDMResponse*> responseWindows()
-{
-    QList<CustomRDMResponse*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CustomRDMResponse*>(widget); window && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-QStringList describeResponses()
-{
-    QStringList out;
-    for (const CustomRDMResponse* window : responseWindows())
-        out.append(describeResponse(window));
-    out.sort();
-    return out;
-}
 
 } // namespace
 
@@ -130,25 +99,6 @@ class TestCustomPID : public QObject {
                                          response->responseType == E120::Ack, response->tn, request.isGet);
     }
 
-    static void fill(CustomPID& dialog, int tab, const QString& pid, const QString& value)
-    {
-        auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
-        tabs->setCurrentIndex(tab);
-        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("PIDEdit")), pid);
-        static const char* const valueEdits[] = { "byteEdit", "byteEditDouble", "byteEditQuad" };
-        if (tab < 3) {
-            QTest::keyClicks(dialog.findChild<QLineEdit*>(QLatin1String(valueEdits[tab])), value);
-            return;
-        }
-        dialog.findChild<QSpinBox*>(QStringLiteral("byteAmount"))->setValue(value.size() / 2);
-        QTest::keyClicks(dialog.findChild<HexEdit*>(QStringLiteral("hexEdit")), value);
-    }
-
-    static void press(CustomPID& dialog, bool isSet)
-    {
-        dialog.findChild<QPushButton*>(isSet ? QStringLiteral("setButton") : QStringLiteral("getButton"))->click();
-    }
-
     // A dialog for the responder, shown as the menu shows it; deleted on close.
     CustomPID* open(ArtRdmDevice* record)
     {
@@ -179,11 +129,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<CustomPID*>(widget) || qobject_cast<CustomRDMResponse*>(widget))
-                widget->close();
-        }
-        settle();
+        KeltoTest::closeCustomPidWindows();
         engine.reset();
         sims.clear();
         records.clear();
@@ -259,8 +205,8 @@ private Q_SLOTS:
         ArtRdmDevice* record = addResponder(1, "Truss 1");
         const int before = userRequests().size();
         CustomPID* dialog = open(record);
-        fill(*dialog, tab, pid, value);
-        press(*dialog, isSet);
+        fillCustomPid(*dialog, tab, pid, value);
+        pressCustomPid(*dialog, isSet);
 
         const QList<Request> requests = userRequests().mid(before);
         QCOMPARE(requests.size(), 1);
@@ -287,7 +233,7 @@ private Q_SLOTS:
         amount->setValue(4);
         QCOMPARE(hex->data().toHex(), QByteArray("ab000000"));
         QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("PIDEdit")), QStringLiteral("0x0082"));
-        press(*dialog, true);
+        pressCustomPid(*dialog, true);
         QCOMPARE(userRequests().last().data.toHex(), QByteArray("ab000000"));
     }
 
@@ -321,12 +267,12 @@ private Q_SLOTS:
         if (nackReason >= 0)
             sim.nackNext(pidOf(pid), quint16(nackReason));
         QPointer<CustomPID> dialog = open(record);
-        fill(*dialog, tab, pid, value);
+        fillCustomPid(*dialog, tab, pid, value);
         KeltoTest::LogCapture log("RDM");
-        press(*dialog, isSet);
+        pressCustomPid(*dialog, isSet);
         deliver(userRequests().last());
 
-        QCOMPARE(describeResponses(), QStringList{ shown });
+        QCOMPARE(describeResponseWindows(), QStringList{ shown });
         CustomRDMResponse* window = responseWindows().first();
         QCOMPARE(window->windowTitle(), QStringLiteral("Response"));
         QVERIFY(!window->parent());
@@ -355,11 +301,11 @@ private Q_SLOTS:
         CustomPID* one = open(first);
         CustomPID* other = open(second);
         CustomPID* idle = open(second);
-        fill(*one, 3, QStringLiteral("0x0082"), QString());
-        fill(*other, 3, QStringLiteral("0x0082"), QString());
+        fillCustomPid(*one, 3, QStringLiteral("0x0082"), QString());
+        fillCustomPid(*other, 3, QStringLiteral("0x0082"), QString());
         Q_UNUSED(idle)
-        press(*one, false);
-        press(*other, false);
+        pressCustomPid(*one, false);
+        pressCustomPid(*other, false);
         const QList<Request> requests = userRequests();
         // Another part of the program's custom answer with a send id of no dialog.
         Q_EMIT engine->CustomMessageGetResponse(requests.last().sendID + 100, 0x0082, true, QByteArray("x"));
@@ -371,7 +317,7 @@ private Q_SLOTS:
         for (const Request& request : requests)
             deliver(request);
         const QString label = QString::fromLatin1(QByteArray("Sim responder").toHex());
-        QCOMPARE(describeResponses(), (QStringList{ "Truss 1 | 0x82 | GET RESPONSE | ACK | " + label,
+        QCOMPARE(describeResponseWindows(), (QStringList{ "Truss 1 | 0x82 | GET RESPONSE | ACK | " + label,
                                                     "Truss 2 | 0x82 | GET RESPONSE | ACK | " + label }));
         // An answer comes once: the same signal again opens nothing.
         Q_EMIT engine->CustomMessageGetResponse(requests.last().sendID, 0x0082, true, QByteArray("x"));
@@ -383,9 +329,9 @@ private Q_SLOTS:
         ArtRdmDevice* record = addResponder(1, "Truss 1");
         CustomPID* dialog = open(record);
         open(record); // a second dialog that sent nothing
-        fill(*dialog, 0, QStringLiteral("0x1000"), QStringLiteral("1"));
+        fillCustomPid(*dialog, 0, QStringLiteral("0x1000"), QStringLiteral("1"));
         KeltoTest::LogCapture log("RDM");
-        press(*dialog, true);
+        pressCustomPid(*dialog, true);
         const Request request = userRequests().last();
         Q_EMIT artnet->SentPacket(request.sendID);
         for (int tick = 1; tick < RDMProcessor::kAnswerTicks; ++tick)
@@ -415,13 +361,13 @@ private Q_SLOTS:
         QFETCH(bool, routed);
         ArtRdmDevice* record = addResponder(1, "Truss 1");
         CustomPID* dialog = open(record);
-        fill(*dialog, 3, QStringLiteral("0x0082"), QString());
+        fillCustomPid(*dialog, 3, QStringLiteral("0x0082"), QString());
         KeltoTest::LogCapture log("RDM");
         if (routed)
-            press(*dialog, false);
+            pressCustomPid(*dialog, false);
         else
             artnet->routes = false;
-        press(*dialog, false);
+        pressCustomPid(*dialog, false);
 
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Request Not Sent - Truss 1 / Custom RDM request not sent. PID: 0x82\n")),
@@ -441,8 +387,8 @@ private Q_SLOTS:
     {
         ArtRdmDevice* record = addResponder(1, "Truss 1");
         CustomPID* dialog = open(record);
-        fill(*dialog, 3, QStringLiteral("0x0082"), QString());
-        press(*dialog, false);
+        fillCustomPid(*dialog, 3, QStringLiteral("0x0082"), QString());
+        pressCustomPid(*dialog, false);
         dialog->close();
         settle();
         deliver(userRequests().last());
