@@ -6,6 +6,7 @@
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
+#include "UI/Main/MainWindow.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
@@ -16,6 +17,7 @@
 #include <QSurfaceFormat>
 
 #include <cstdlib>
+#include <memory>
 
 static void registerEmbeddedResources() { Q_INIT_RESOURCE(keltoresources); }
 
@@ -72,8 +74,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    const auto mainWindow = std::make_shared<UI::MainWindow>();
     UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
+    mainWindow->show();
 
     // The change log is shown once per version by its window, which claims the marker as it
     // opens (ChangeLogMarker::forRunningVersion); with no such window, nothing may claim it.
