@@ -91,6 +91,8 @@ void MainWindowForm::setupUi(QMainWindow* window, const ListServices& services)
 
     frame = named(new QFrame(centralWidget), "frame");
     frame->setMinimumHeight(36);
+    // The theme pads buttons for text; these show only their 30 x 30 icons.
+    frame->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; }"));
     auto* topBar = barLayout(frame);
     networkSettingsButton = toolButton(frame, "networkSettingsButton");
     usbNodeButton = toolButton(frame, "usbNodeButton");
