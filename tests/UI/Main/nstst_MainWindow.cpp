@@ -540,6 +540,10 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kChildScenario), scenario);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Under the leak checker: the QML engine's allocations are told apart from the
+        // program's (tests/sanitizer/lsan.supp) only with full stacks.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -556,8 +560,8 @@ private Q_SLOTS:
         output += child.readAll();
 
         QVERIFY2(output.contains("closing the main window"), output.constData());
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit code %1\n").arg(child.exitCode()) + QString::fromUtf8(output)));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("status %1, exit code %2\n").arg(child.exitStatus()).arg(child.exitCode()) + QString::fromUtf8(output)));
         for (const QString& text : expected)
             QVERIFY2(output.contains(text.toUtf8()), qPrintable(text + QStringLiteral(" missing in\n") + QString::fromUtf8(output)));
         for (const QString& text : unexpected)
