@@ -39,7 +39,7 @@ bool plugIn(const QString& name, const QString& addressWithPrefix)
 {
     const QString peer = name + QStringLiteral("p");
     return ip({ "link", "add", name, "type", "veth", "peer", "name", peer }) && ip({ "addr", "add", addressWithPrefix, "brd", "+", "dev", name })
-        && ip({ "link", "set", peer, "up" }) && ip({ "link", "set", name, "up" });
+        && ip({ "link", "set", peer, "up" }) && ip({ "link", "set", name, "up" }) && NetLab::waitUntilRunning(name);
 }
 
 bool unplug(const QString& name) { return ip({ "link", "del", name }); }
