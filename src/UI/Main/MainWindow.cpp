@@ -2,6 +2,7 @@
 
 #include "Application/Application.h"
 #include "Application/ShutdownRegistry.h"
+#include "Application/ShutdownRegistry.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Logging/Logging.h"
@@ -12,8 +13,10 @@
 #include "Network/InterfaceController.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
+#include "UI/DMXView/UIDMXView.h"
 #include "UI/ModularList/UIModularList.h"
 #include "Zenthra/Zenthra.h"
+#include "sACN/sACN.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -47,6 +50,8 @@ MainWindow::Services MainWindow::Services::processWide()
     services.lists = ListServices::processWide();
     services.zenthra = Zenthra::Zenthra::instance();
     services.artnet = &ArtNet::ArtNet::instance();
+    services.sacn = &sACN::sACN::instance();
+    services.generatorOutputs = DMXGeneratorWindow::systemOutputs();
     services.endProgram = [] { KeltoManager::endProgram(); };
     return services;
 }
@@ -81,8 +86,6 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     ui.debugButton->hide();
     // Their windows are not part of the program yet.
     ui.usbNodeButton->setEnabled(false);
-    ui.dmxViewButton->setEnabled(false);
-    ui.dmxGenButton->setEnabled(false);
     ui.viewChangelog->setEnabled(false);
 
     // The clear events go out on mouse down.
@@ -101,6 +104,8 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
 
     connect(ui.forceDiscoveryButton, &QPushButton::clicked, this, &MainWindow::forceRdmDiscovery);
     connect(ui.networkSettingsButton, &QToolButton::clicked, this, &MainWindow::openNetworkSettings);
+    connect(ui.dmxViewButton, &QToolButton::clicked, this, &MainWindow::openDmxView);
+    connect(ui.dmxGenButton, &QToolButton::clicked, this, &MainWindow::openDmxGen);
     connect(statusTimer, &QTimer::timeout, this, &MainWindow::uiTimerEvent);
     connect(ui.comboUniverseDisplay, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::displayComboBoxChanged);
@@ -153,6 +158,28 @@ void MainWindow::openNetworkSettings()
     settings->setWindowIcon(windowIcon());
     settings->categoryChanged(0);
     settings->show();
+}
+
+void MainWindow::openDmxView()
+{
+    auto* monitor = new UIDMXView(services.artnet, services.sacn);
+    monitor->setAttribute(Qt::WA_DeleteOnClose);
+    monitor->show();
+}
+
+void MainWindow::openDmxGen()
+{
+    delete generatorWindow;
+    auto* generator = new DMXGeneratorWindow(services.generatorOutputs);
+    generator->setAttribute(Qt::WA_DeleteOnClose);
+    generator->setWindowTitle(uiText("DMX Generator"));
+    generatorWindow = generator;
+    // Its outputs stop before the program ends; a generator that goes stops them itself.
+    ShutdownRegistry& shutdown = ShutdownRegistry::instance();
+    const ShutdownRegistry::Token stop
+        = shutdown.addOutputStop(QStringLiteral("DMX generator"), [generator] { generator->stopGen(); });
+    connect(generator, &QObject::destroyed, this, [&shutdown, stop] { shutdown.remove(stop); });
+    generator->show();
 }
 
 void MainWindow::displayComboBoxChanged(int i) { services.lists.manager->setDisplayFormat(displayFormatFromIndex(i)); }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "UI/DMXGenerator/DMXGeneratorWindow.h"
 #include "UI/Main/MainWindowForm.h"
 #include "UI/ModularList/ListServices.h"
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -16,6 +18,10 @@ class I_ArtNet;
 
 namespace KeltoManager::Zenthra {
 class I_Zenthra;
+}
+
+namespace KeltoManager::sACN {
+class I_sACN;
 }
 
 namespace KeltoManager::UI {
@@ -32,6 +38,9 @@ public:
         ListServices lists;
         Zenthra::I_Zenthra* zenthra = nullptr;
         ArtNet::I_ArtNet* artnet = nullptr;
+        sACN::I_sACN* sacn = nullptr;
+        // Where a DMX generator opened here sends its values.
+        DMXGeneratorWindow::Outputs generatorOutputs;
         // What closing the window does.
         std::function<void()> endProgram;
 
@@ -46,6 +55,10 @@ public:
 
 public Q_SLOTS:
     void openNetworkSettings();
+    // A new DMX monitor; any number may be open.
+    void openDmxView();
+    // A fresh generator in place of the open one, whose outputs stop as it goes.
+    void openDmxGen();
     void displayComboBoxChanged(int i);
     // Updates both tab captions (when their counts change) and the network button.
     void uiTimerEvent();
@@ -72,6 +85,7 @@ private:
     MainWindowForm ui;
     Services services;
     QTimer* statusTimer;
+    QPointer<DMXGeneratorWindow> generatorWindow;
     QIcon netIcon;
     QIcon netIconRed;
     QIcon netIconDarkRed;

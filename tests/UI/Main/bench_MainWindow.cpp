@@ -11,6 +11,7 @@
 #include "UI/ModularList/UIModularList.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
+#include "common/CpuMeter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,13 +80,6 @@ pid_t startSimulator(const char* self, const Options& options)
         ::_exit(127);
     }
     return pid;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
@@ -184,7 +177,7 @@ private:
 
     void startWatch()
     {
-        cpuAtWatch = cpuSeconds();
+        cpuAtWatch = KeltoTest::CpuMeter::cpuSeconds();
         repliesAtWatch = replies;
         watchClock.start();
         scheduleSample();
@@ -204,7 +197,7 @@ private:
     void finish()
     {
         const double watched = double(watchClock.elapsed()) / 1000.0;
-        const double cpu = cpuSeconds() - cpuAtWatch;
+        const double cpu = KeltoTest::CpuMeter::cpuSeconds() - cpuAtWatch;
         const int rows = list->tree()->topLevelItemCount();
         std::printf("nodes simulated        %d\n", options.nodes);
         std::printf("all nodes online after %lld ms\n", listedMs);
@@ -219,7 +212,7 @@ private:
                     percentile(latenciesMs, 0.99), latenciesMs.empty() ? 0.0 : *std::max_element(latenciesMs.begin(), latenciesMs.end()),
                     latenciesMs.size());
         std::printf("program CPU            %.1f %% of one core over the watch, %.2f s since start\n",
-                    100.0 * cpu / std::max(watched, 0.001), cpuSeconds());
+                    100.0 * cpu / std::max(watched, 0.001), KeltoTest::CpuMeter::cpuSeconds());
         std::printf("program memory         RSS %.1f MiB, peak %.1f MiB\n", statusMiB("VmRSS:"), statusMiB("VmHWM:"));
         if (!options.screenshot.empty()) {
             const bool saved = window->grab().save(QString::fromStdString(options.screenshot));

@@ -5,9 +5,14 @@
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "UI/Config/UIConfig.h"
+#include "UI/DMXGenerator/DMXGeneratorWindow.h"
+#include "UI/DMXView/UIDMXView.h"
 #include "UI/Main/MainWindow.h"
 #include "UI/ModularList/UIModularList.h"
+#include "common/FakeArtNetStreams.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeUsbOutput.h"
+#include "common/FakesACN.h"
 #include "common/GuiTestMain.h"
 #include "common/LuaHostRig.h"
 #include "common/NetLab.h"
@@ -19,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -47,7 +53,7 @@ end
 )";
 
 // Counts forced discoveries; sends nothing.
-class DiscoveryCountingArtNet : public KeltoTest::FakeArtNet {
+class DiscoveryCountingArtNet : public KeltoTest::FakeStreamingArtNet {
 public:
     void flushTod() override { ++flushes; }
     int flushes = 0;
@@ -58,6 +64,8 @@ public:
 struct Fixture {
     KeltoTest::LuaHostRig rig;
     DiscoveryCountingArtNet artnet;
+    KeltoTest::FakesACN sacn;
+    KeltoTest::FakeUsbOutput usb;
     std::unique_ptr<KeltoManager::Manager> manager;
     std::unique_ptr<MainWindow> window;
     int endCalls = 0;
@@ -72,6 +80,10 @@ struct Fixture {
         services.lists = { rig.host.get(), manager.get(), &rig.resources };
         services.zenthra = &rig.zenthra;
         services.artnet = &artnet;
+        services.sacn = &sacn;
+        services.generatorOutputs.artNet = &artnet;
+        services.generatorOutputs.sacn = &sacn;
+        services.generatorOutputs.usb = &usb;
         services.endProgram = [this] { ++endCalls; };
         window = std::make_unique<MainWindow>(services);
     }
@@ -90,6 +102,17 @@ struct Fixture {
     QTabWidget* tabs() const { return child<QTabWidget>("tabWidget"); }
     QToolButton* netButton() const { return child<QToolButton>("networkSettingsButton"); }
 };
+
+template <class Window>
+QList<Window*> openWindows()
+{
+    QList<Window*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            found.append(window);
+    }
+    return found;
+}
 
 void enableInterfaces(int count)
 {
@@ -128,9 +151,16 @@ int runChild(int argc, char** argv)
             std::fflush(stdout);
         });
     }
-    QTimer::singleShot(300, [] {
+    QTimer::singleShot(300, [scenario] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                if (scenario == "generator") {
+                    window->findChild<QToolButton*>(QStringLiteral("dmxGenButton"))->click();
+                    for (QWidget* other : QApplication::topLevelWidgets()) {
+                        if (auto* generator = qobject_cast<KeltoManager::UI::DMXGeneratorWindow*>(other))
+                            generator->startGen();
+                    }
+                }
                 std::fputs("closing the main window\n", stdout);
                 std::fflush(stdout);
                 window->close();
@@ -456,6 +486,64 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
     }
 
+    // Any number of monitors, each on the window's controllers, each gone when closed.
+    void dmxViewButtonOpensMonitors()
+    {
+        Fixture& f = *fixture;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto* button = f.child<QToolButton>("dmxViewButton");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QList<KeltoManager::UI::UIDMXView*> monitors = openWindows<KeltoManager::UI::UIDMXView>();
+        QCOMPARE(monitors.size(), 2);
+        monitors[1]->findChild<QSpinBox*>(QStringLiteral("universeSpinBox"))->setValue(5);
+        QCOMPARE(f.sacn.receiveRequests, QList<ushort>{ 5 }); // asked of the window's controller
+        QPointer<KeltoManager::UI::UIDMXView> first(monitors[0]);
+        QPointer<KeltoManager::UI::UIDMXView> second(monitors[1]);
+        first->close();
+        second->close();
+        QTRY_VERIFY(first.isNull() && second.isNull());
+    }
+
+    // One generator at a time: a second press replaces the open one, whose output stops; the
+    // end of the program stops the one that is open.
+    void dmxGenButtonOpensOneGenerator()
+    {
+        using KeltoManager::UI::DMXGeneratorWindow;
+        Fixture& f = *fixture;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto* button = f.child<QToolButton>("dmxGenButton");
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(openWindows<DMXGeneratorWindow>().size(), 1);
+        QPointer<DMXGeneratorWindow> first(openWindows<DMXGeneratorWindow>().first());
+        QCOMPARE(first->windowTitle(), QStringLiteral("DMX Generator"));
+        first->startGen();
+        QVERIFY(first->isRunning());
+        QCOMPARE(f.artnet.streams.size(), 1);
+        QVERIFY(f.artnet.streams.first()->running);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(first.isNull());
+        QCOMPARE(f.artnet.streams.size(), 1); // the first generator's stream went with it
+        QVERIFY(!f.artnet.streams.first()->running);
+        QCOMPARE(openWindows<DMXGeneratorWindow>().size(), 1);
+        QPointer<DMXGeneratorWindow> second(openWindows<DMXGeneratorWindow>().first());
+        second->startGen();
+        const int usbStops = f.usb.stops;
+
+        QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0));
+        QVERIFY(!second->isRunning());
+        QVERIFY(!f.artnet.streams.first()->running);
+        QVERIFY(f.usb.stops > usbStops);
+
+        second->close();
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0)); // nothing left that is gone
+    }
+
     // Every picture the form names is one of the program's own files.
     void formShowsItsIcons_data()
     {
@@ -523,6 +611,8 @@ private Q_SLOTS:
                                          << QStringList{ "still running", "test output stopped" } << 0;
         QTest::newRow("an output") << "output" << QStringList{ "Main window closed; the program ends", "Stopping test output", "test output stopped" }
                                    << QStringList{ "still running" } << 0;
+        QTest::newRow("a running generator") << "generator" << QStringList{ "Main window closed; the program ends", "Stopping DMX generator" }
+                                             << QStringList{ "still running" } << 0;
         QTest::newRow("a stuck worker") << "stuck-worker"
                                         << QStringList{ "test output stopped",
                                                         "Worker stuck test worker still running after 2000 ms; the program ends without it" }
