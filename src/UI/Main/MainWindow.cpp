@@ -65,17 +65,14 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     netIcon = icon(":/img/theme/ethIcon.png");
     netIconRed = icon(":/img/theme/ethIcon_RED.png");
     netIconDarkRed = icon(":/img/theme/ethIcon_DARK_RED.png");
-    dmxViewIcon = icon(":/img/theme/dmxViewButton.png");
-    dmxGenIcon = icon(":/img/theme/dmxGenButton.png");
-    cleanIcon = icon(":/img/theme/cleanButton.png");
-    gearIcon = icon(":/img/GEAR2.png");
+    const QIcon cleanIcon = icon(":/img/theme/cleanButton.png");
     setWindowIcon(icon(":/img/keltomanagericon2.png"));
 
     ui.networkSettingsButton->setIcon(netIcon);
     ui.usbNodeButton->setIcon(icon(":/img/theme/usb_interface.png"));
-    ui.dmxViewButton->setIcon(dmxViewIcon);
-    ui.dmxGenButton->setIcon(dmxGenIcon);
-    ui.debugButton->setIcon(gearIcon);
+    ui.dmxViewButton->setIcon(icon(":/img/theme/dmxViewButton.png"));
+    ui.dmxGenButton->setIcon(icon(":/img/theme/dmxGenButton.png"));
+    ui.debugButton->setIcon(icon(":/img/GEAR2.png"));
     ui.clearZenthraListButton->setIcon(cleanIcon);
     ui.collapseAllButton->setIcon(icon(":/img/theme/collapse.png"));
     ui.expandAllButton->setIcon(icon(":/img/theme/expand.png"));

@@ -89,10 +89,6 @@ private:
     QIcon netIcon;
     QIcon netIconRed;
     QIcon netIconDarkRed;
-    QIcon dmxViewIcon;
-    QIcon dmxGenIcon;
-    QIcon cleanIcon;
-    QIcon gearIcon;
     // The counts last written into the tab captions; -1 until the first tick writes them.
     int lastOnlineNodeCount = -1;
     int lastOnlineResponderCount = -1;
