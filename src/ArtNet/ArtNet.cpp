@@ -212,7 +212,7 @@ void ArtNet::art_receive_packet(const QNetworkDatagram& datagram)
     else if (opCode == Packets::OpCode::TodData)
         TODProcessor(data, findSendingNode(sender));
     else
-        RDMProcessor(data, findSendingNode(sender));
+        processArtRdm(data, findSendingNode(sender));
 }
 
 void ArtNet::processArtDmx(const QByteArray& datagram, const QHostAddress& sender)
@@ -542,7 +542,7 @@ void ArtNet::cancelSend(int sendID)
         device->cancelRequest(sendID);
 }
 
-void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
+void ArtNet::processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node)
 {
     if (!node || node->rdmDevices().isEmpty())
         return;

@@ -81,7 +81,7 @@ public:
     // ArtTodData from `node` (null when the sender is not listed).
     void TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
     // An ArtRdm reply from `node` (null when the sender is not listed).
-    void RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
+    void processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node);
     // Queues an ArtRdm of that class for the node at `address` and takes a send id for it,
     // written to `sendID` (which may be null). Returns tn. Parameter data over 231 bytes
     // cannot be framed: it is logged and nothing is queued. A class the full queue does not

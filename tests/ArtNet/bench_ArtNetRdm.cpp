@@ -3,115 +3,20 @@
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/FakeZenthra.h"
-#include "sim/ArtNetNodeSim.h"
-#include "sim/ArtNetRdmPorts.h"
 #include "sim/RdmEngineModel.h"
 #include "sim/RdmLiveness.h"
 #include "sim/RdmSimResponder.h"
+#include "sim/VirtualRdmNetwork.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
 #include <deque>
-#include <memory>
 #include <vector>
 
 using namespace KeltoManager::ArtNet;
-using KeltoTest::ArtNetNodeSim;
-using KeltoTest::ArtNetRdmPorts;
-using KeltoTest::ArtNetSimNode;
 
-namespace {
-
-constexpr int kPerPort = ArtNetRdmPorts::kUidsPerTodData;
-
-QHostAddress hostAt(int index) { return QHostAddress(quint32(0x0A010000 + index)); }
-
-// `responders` RDM responders, 200 per Art-Net node, each node behind a Zenthra node whose
-// first port is RDM-enabled on universe node + 1. The network is instant and the clock is
-// virtual: datagrams the controller sends are answered at once by the simulated nodes.
-struct Rig {
-    KeltoTest::FakeNetworkAccess network;
-    KeltoTest::FakeZenthra zenthra;
-    qint64 nowMs = 0;
-    ArtNet controller{ network, &zenthra };
-    std::vector<std::unique_ptr<ArtNetRdmPorts>> nodes;
-    std::vector<QByteArray> pollReplies;
-    int delivered = 0;
-
-    explicit Rig(int responders)
-    {
-        controller.setClock([this] { return nowMs; });
-        const int nodeCount = (responders + kPerPort - 1) / kPerPort;
-        for (int node = 0; node < nodeCount; ++node) {
-            const quint16 universe = quint16(node + 1);
-            auto ports = std::make_unique<ArtNetRdmPorts>();
-            for (int n = node * kPerPort; n < qMin(responders, (node + 1) * kPerPort); ++n) {
-                ports->addResponder(universe, KeltoTest::RdmSimResponder::numberedUid(quint32(n)));
-            }
-            nodes.push_back(std::move(ports));
-            KeltoTest::FakeZenthraDevice* zenthraNode = zenthra.addNode(hostAt(node));
-            zenthraNode->config()->addField(QStringLiteral("PORT_COUNT"))->setData(1);
-            zenthraNode->config()->addField(QStringLiteral("Port_State"))->setData(QByteArray(1, '\x04'));
-            zenthraNode->config()->addField(QStringLiteral("Port_Universe"))
-                ->setData(QByteArray(1, char(universe & 0xFF)) + char(universe >> 8));
-            ArtNetSimNode simNode;
-            simNode.address = hostAt(node);
-            simNode.mac = QByteArray::fromHex("02bb0000") + char(node >> 8) + char(node & 0xFF);
-            pollReplies.push_back(ArtNetNodeSim::pollReply(simNode));
-            deliver(pollReplies.back(), hostAt(node));
-        }
-    }
-
-    void deliver(const QByteArray& data, const QHostAddress& from)
-    {
-        controller.art_receive_packet(ArtNetNodeSim::fromNode(data, from));
-        ++delivered;
-    }
-
-    // The ArtTodData every node sends for its port: what a second of listings brings.
-    std::vector<std::pair<QByteArray, QHostAddress>> listings() const
-    {
-        std::vector<std::pair<QByteArray, QHostAddress>> all;
-        for (size_t node = 0; node < nodes.size(); ++node) {
-            for (const ArtNetRdmPorts::Port& port : nodes[node]->ports()) {
-                for (const QByteArray& block : ArtNetRdmPorts::todData(port.number, port.portAddress, port.uids))
-                    all.emplace_back(block, hostAt(int(node)));
-            }
-        }
-        return all;
-    }
-
-    // Sends one datagram from the queue and lets the nodes answer it. Returns its OpCode, 0
-    // when the queue was empty.
-    quint16 sendQueueTick()
-    {
-        const int before = network.sent.size();
-        controller.sendQueueTick();
-        quint16 sent = 0;
-        for (int i = before; i < network.sent.size(); ++i) {
-            const QByteArray data = network.sent[i].data();
-            const quint16 opCode = Packets::opCode(data);
-            sent = opCode;
-            const QHostAddress to = network.sent[i].destinationAddress();
-            for (size_t node = 0; node < nodes.size(); ++node) {
-                const bool addressed = to == QHostAddress(QHostAddress::Broadcast) || to == hostAt(int(node));
-                if (!addressed)
-                    continue;
-                if (opCode == Packets::OpCode::Poll)
-                    deliver(pollReplies[node], hostAt(int(node)));
-                for (const QByteArray& answer : nodes[node]->answer(data))
-                    deliver(answer, hostAt(int(node)));
-            }
-        }
-        network.sent.clear();
-        return sent;
-    }
-};
-
-} // namespace
+using Rig = KeltoTest::VirtualRdmNetwork;
 
 // Run by hand: build/tests/ArtNet_bench_ArtNetRdm [-iterations N]. Release build for figures.
 class BenchArtNetRdm : public QObject {

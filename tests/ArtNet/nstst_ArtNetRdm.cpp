@@ -2,34 +2,25 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Logging/Logging.h"
-#include "Network/I_NetworkAccess.h"
 #include "Network/InterfaceController.h"
 #include "Zenthra/Zenthra.h"
 #include "common/NetLab.h"
-#include "sim/ArtNetNodeSim.h"
-#include "sim/ZenthraNodeFarm.h"
+#include "sim/RdmLabRig.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
 
-#include <memory>
-
 using namespace KeltoManager::ArtNet;
-using KeltoManager::Zenthra::I_ZenthraDevice;
 using KeltoTest::ArtNetNodeSim;
-using KeltoTest::ArtNetSimNode;
-using KeltoTest::NetLab;
-using KeltoTest::ZenthraNodeFarm;
-using KeltoTest::ZenthraSimNode;
 namespace E120 = KeltoTest::E120;
 
 namespace {
 
-const QHostAddress kNodeAddress(QStringLiteral("198.18.0.10"));
-constexpr quint16 kUniverse = 0x0005;
+const QHostAddress kNodeAddress = KeltoTest::RdmLabRig::kNodeAddress;
+constexpr quint16 kUniverse = KeltoTest::RdmLabRig::kUniverse;
 
-QByteArray uid(int n) { return KeltoTest::RdmSimResponder::numberedUid(quint32(n)); }
+QByteArray uid(int n) { return KeltoTest::RdmLabRig::uid(n); }
 
 } // namespace
 
@@ -39,10 +30,10 @@ QByteArray uid(int n) { return KeltoTest::RdmSimResponder::numberedUid(quint32(n
 class TestArtNetRdmLab : public QObject {
     Q_OBJECT
 
-    ZenthraNodeFarm farm;
-    std::unique_ptr<ArtNetNodeSim> sim;
-    std::unique_ptr<KeltoManager::Zenthra::Zenthra> zenthra;
-    std::unique_ptr<ArtNet> controller;
+    KeltoTest::RdmLabRig rig;
+    ArtNetNodeSim* sim = nullptr;
+    KeltoManager::Zenthra::Zenthra* zenthra = nullptr;
+    ArtNet* controller = nullptr;
 
     ArtRdmDevice* responder(const QByteArray& id) const
     {
@@ -59,50 +50,16 @@ private Q_SLOTS:
         KELTO_REQUIRE_LAB();
         KeltoManager::Logging::initLogging(false);
         KeltoManager::Network::InterfaceController::Init();
-        {
-            NetLab::PeerScope peer;
-            QVERIFY(farm.open());
-        }
-        ZenthraSimNode::Options options;
-        options.mac = QByteArray::fromHex("801f12ab0006");
-        options.typeCode = 6;
-        options.layoutKind = 3;
-        options.address = kNodeAddress;
-        options.link = NetLab::peerDevice(0);
-        ZenthraSimNode* nova = farm.addNode(options);
-        // Port 1 carries RDM on universe 5; the others do not.
-        nova->setField(QStringLiteral("Port_State"), QByteArray::fromHex("0201010101010101"));
-        nova->setField(QStringLiteral("Port_Universe"), QByteArray::fromHex("0506070809"));
-
-        sim = std::make_unique<ArtNetNodeSim>();
-        QVERIFY(sim->isBound());
-        ArtNetSimNode node;
-        node.address = kNodeAddress;
-        node.mac = QByteArray::fromHex("02aa00000010");
-        sim->addNode(node);
-        for (int n = 1; n <= 3; ++n)
-            sim->rdm(0).addResponder(kUniverse, uid(n));
-
-        zenthra = std::make_unique<KeltoManager::Zenthra::Zenthra>(KeltoManager::Network::systemNetwork());
-        zenthra->setPollInterval(200);
-        // The device scripts give every node its port count; here the test does.
-        connect(zenthra.get(), &KeltoManager::Zenthra::I_Zenthra::deviceAdded, this,
-                [](I_ZenthraDevice* device) { device->config()->getField(QStringLiteral("PORT_COUNT"))->setData(8); });
-        controller = std::make_unique<ArtNet>(KeltoManager::Network::systemNetwork(), zenthra.get());
-    }
-
-    void cleanupTestCase()
-    {
-        controller.reset();
-        if (zenthra)
-            qDeleteAll(*zenthra->devices());
-        zenthra.reset();
+        QVERIFY(rig.open(3));
+        sim = rig.sim.get();
+        zenthra = rig.zenthra.get();
+        controller = rig.controller.get();
     }
 
     void respondersAreFoundThroughTheTableOfDevices()
     {
-        QSignalSpy added(controller.get(), &I_ArtNet::ArtRDMDeviceAdded);
-        QSignalSpy configChanged(zenthra.get(), &KeltoManager::Zenthra::I_Zenthra::deviceConfigChanged);
+        QSignalSpy added(controller, &I_ArtNet::ArtRDMDeviceAdded);
+        QSignalSpy configChanged(zenthra, &KeltoManager::Zenthra::I_Zenthra::deviceConfigChanged);
         QTRY_VERIFY_WITH_TIMEOUT(!zenthra->devices()->isEmpty(), 5000);
         controller->sendArtPoll();
         QTRY_COMPARE_WITH_TIMEOUT(added.size(), 3, 8000);
@@ -127,7 +84,7 @@ private Q_SLOTS:
     // A GET goes to the node alone, and the queue lets one datagram out per 16 ms.
     void getDeviceInfoPacedAsUnicast()
     {
-        QSignalSpy replies(controller.get(), &I_ArtNet::RDM_REQUEST_REPLY);
+        QSignalSpy replies(controller, &I_ArtNet::RDM_REQUEST_REPLY);
         sim->clearReceived();
         constexpr int kRequests = 12;
         for (int i = 0; i < kRequests; ++i)
@@ -157,8 +114,8 @@ private Q_SLOTS:
 
     void unlistedResponderGoesOffline()
     {
-        QSignalSpy offline(controller.get(), &I_ArtNet::ArtRDMDeviceOffline);
-        QSignalSpy online(controller.get(), &I_ArtNet::ArtRDMDeviceOnline);
+        QSignalSpy offline(controller, &I_ArtNet::ArtRDMDeviceOffline);
+        QSignalSpy online(controller, &I_ArtNet::ArtRDMDeviceOnline);
         sim->rdm(0).unlist(kUniverse, uid(2));
         ArtRdmDevice* gone = responder(uid(2));
         QTRY_VERIFY_WITH_TIMEOUT(!offline.isEmpty(), 8000);

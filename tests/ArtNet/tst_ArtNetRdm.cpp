@@ -1129,7 +1129,7 @@ private Q_SLOTS:
         rig.announce(kNodeA);
         KeltoTest::LogCapture log("ARTNET");
         auto announce = [&](int n, int tn, const char* estimate) {
-            rig.controller.RDMProcessor(
+            rig.controller.processArtRdm(
                 ArtNetRdmPorts::artRdm(0x0001, RdmSimResponder::responseMessage(kOurUid, uid(n), quint8(tn), E120::AckTimer, 0,
                                                                                 0x21, E120::DeviceLabel, QByteArray::fromHex(estimate))),
                 node);

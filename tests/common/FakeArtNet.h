@@ -7,9 +7,28 @@
 namespace KeltoTest {
 
 // An Art-Net controller that sends and receives nothing; tests emit its signals themselves
-// and list the nodes and responders they need.
+// and list the nodes and responders they need. It records the RDM requests routed through
+// it and the sends cancelled.
 class FakeArtNet : public KeltoManager::ArtNet::I_ArtNet {
 public:
+    struct Request {
+        bool isGet = true;
+        QByteArray uid;
+        quint16 pid = 0;
+        QByteArray data;
+        quint8 tn = 0;
+        KeltoManager::ArtNet::RdmRequestClass requestClass = KeltoManager::ArtNet::RdmRequestClass::User;
+        // -1 when it was not routed.
+        int sendID = -1;
+    };
+
+    // Routed requests take send ids counting up from nextSendId; unrouted ones leave the
+    // caller's send id alone, as for a UID no device holds or a full queue.
+    bool routes = true;
+    int nextSendId = 0;
+    QList<Request> requests;
+    QList<int> cancelled;
+
     ~FakeArtNet() override
     {
         qDeleteAll(responders);
@@ -32,7 +51,7 @@ public:
         return responder;
     }
 
-    void cancelSend(int) override {}
+    void cancelSend(int sendID) override { cancelled.append(sendID); }
     const QList<KeltoManager::ArtNet::ArtRdmDevice*>& rdmDevices() const override { return responders; }
     const QList<KeltoManager::ArtNet::I_ArtNetDevice*>& devices() const override { return list; }
     KeltoManager::ArtNet::I_ArtNetDevice* findDevice(const void* pointer) const override
@@ -52,15 +71,15 @@ public:
         return nullptr;
     }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
-    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
-                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
+    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 KeltoManager::ArtNet::RdmRequestClass requestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
     {
-        return 0;
+        return request(true, uid, pid, data, sendID, tn, requestClass);
     }
-    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
-                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
+    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 KeltoManager::ArtNet::RdmRequestClass requestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
     {
-        return 0;
+        return request(false, uid, pid, data, sendID, tn, requestClass);
     }
     void flushTod() override {}
     KeltoManager::ArtNet::I_ArtNetStream* createStream(const QHostAddress&, quint16, quint16, quint16,
@@ -82,6 +101,16 @@ public:
     void usbReply(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray, ushort, QByteArray, bool, uchar, bool) override {}
 
 private:
+    uchar request(bool isGet, const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                  KeltoManager::ArtNet::RdmRequestClass requestClass)
+    {
+        Request made{ isGet, uid, pid, data, tn, requestClass, routes ? nextSendId++ : -1 };
+        if (routes && sendID)
+            *sendID = made.sendID;
+        requests.append(made);
+        return routes ? tn : 0;
+    }
+
     QList<KeltoManager::ArtNet::I_ArtNetDevice*> list;
     QList<KeltoManager::ArtNet::ArtRdmDevice*> responders;
 };

@@ -353,4 +353,21 @@ QByteArray RdmSimResponder::responseMessage(const QByteArray& destination, const
     return message;
 }
 
+QByteArray RdmSimResponder::requestMessage(const QByteArray& destination, const QByteArray& source, quint8 tn,
+                                           quint8 commandClass, quint16 pid, const QByteArray& data)
+{
+    // Byte 15 is the port id in a request, the response type in a response.
+    constexpr quint8 kPortId = 1;
+    return responseMessage(destination, source, tn, kPortId, 0, commandClass, pid, data);
+}
+
+std::optional<RdmSimResponder::Response> RdmSimResponder::readResponse(const QByteArray& message)
+{
+    const std::optional<Request> fields = readRequest(message);
+    if (!fields)
+        return std::nullopt;
+    return Response{ fields->tn,           quint8(message[kResponseType]), quint8(message[kMessageCount]),
+                     fields->commandClass, fields->pid,                    fields->data };
+}
+
 } // namespace KeltoTest

@@ -109,6 +109,21 @@ public:
     static QByteArray responseMessage(const QByteArray& destination, const QByteArray& source, quint8 tn,
                                       quint8 responseType, quint8 messageCount, quint8 commandClass, quint16 pid,
                                       const QByteArray& data);
+    // A request message (from the sub-START code), as a controller on port 1 sends it.
+    static QByteArray requestMessage(const QByteArray& destination, const QByteArray& source, quint8 tn,
+                                     quint8 commandClass, quint16 pid, const QByteArray& data);
+
+    // The fields of a response message.
+    struct Response {
+        quint8 tn = 0;
+        quint8 responseType = 0;
+        quint8 messageCount = 0;
+        quint8 commandClass = 0;
+        quint16 pid = 0;
+        QByteArray data;
+    };
+    // None when the message is shorter than its parameter data.
+    static std::optional<Response> readResponse(const QByteArray& message);
 
     // The next request for pid is answered with NACK_REASON and this reason.
     void nackNext(quint16 pid, quint16 reason);
@@ -124,6 +139,8 @@ public:
     void setParameter(quint16 pid, const QByteArray& data);
 
     QByteArray label() const { return deviceLabel; }
+    quint16 startAddress() const { return dmxStart; }
+    bool identifying() const { return identify; }
     // The requests for pid the responder took.
     int requestsFor(quint16 pid) const { return requestCounts.value(pid); }
 
