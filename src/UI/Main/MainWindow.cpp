@@ -11,6 +11,9 @@
 #include "Lua/ScriptEvent.h"
 #include "Manager/I_Manager.h"
 #include "Network/InterfaceController.h"
+#include "QML/ViewFactory.h"
+#include "QML/WindowModel.h"
+#include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/DMXView/UIDMXView.h"
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,9 +85,8 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     ui.clearRDMDeviceListButton->setIcon(cleanIcon);
     ui.forceDiscoveryButton->setIcon(icon(":/img/theme/ForceDiscovery.png"));
     ui.debugButton->hide();
-    // Their windows are not part of the program yet.
+    // Its window is not part of the program yet.
     ui.usbNodeButton->setEnabled(false);
-    ui.viewChangelog->setEnabled(false);
 
     // The clear events go out on mouse down.
     connect(ui.clearZenthraListButton, &QPushButton::pressed, this, &MainWindow::clearZenthraList);
@@ -103,7 +106,9 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     connect(ui.networkSettingsButton, &QToolButton::clicked, this, &MainWindow::openNetworkSettings);
     connect(ui.dmxViewButton, &QToolButton::clicked, this, &MainWindow::openDmxView);
     connect(ui.dmxGenButton, &QToolButton::clicked, this, &MainWindow::openDmxGen);
+    connect(ui.debugButton, &QToolButton::clicked, this, &MainWindow::openDebugWindow);
     connect(statusTimer, &QTimer::timeout, this, &MainWindow::uiTimerEvent);
+    connect(ui.menuBar, &QMenuBar::triggered, this, &MainWindow::menuButtonPressed);
     connect(ui.comboUniverseDisplay, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::displayComboBoxChanged);
     connect(ui.saveAllButton, &QPushButton::clicked, this, &MainWindow::saveAllButtonPressed);
@@ -149,6 +154,15 @@ void MainWindow::callInit(const char* script)
         target->executeFunction(QStringLiteral("init"), std::function<void()>(), 0);
 }
 
+void MainWindow::menuButtonPressed(QAction* action)
+{
+    if (action->objectName() != QLatin1String("viewChangelog"))
+        return;
+    auto* changeLog = new ChangeLogWindow(services.lists.resources);
+    changeLog->setAttribute(Qt::WA_DeleteOnClose);
+    changeLog->show();
+}
+
 void MainWindow::openNetworkSettings()
 {
     auto* settings = new UIConfig(services.lists.resources, services.lists.lua, services.zenthra);
@@ -177,6 +191,12 @@ void MainWindow::openDmxGen()
         = shutdown.addOutputStop(QStringLiteral("DMX generator"), [generator] { generator->stopGen(); });
     connect(generator, &QObject::destroyed, this, [&shutdown, stop] { shutdown.remove(stop); });
     generator->show();
+}
+
+void MainWindow::openDebugWindow()
+{
+    if (!WindowModel::instance().window())
+        ViewFactory::CreateWindowComponent(services.lists.resources);
 }
 
 void MainWindow::displayComboBoxChanged(int i) { services.lists.manager->setDisplayFormat(displayFormatFromIndex(i)); }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class QTimer;
 
 namespace KeltoManager::ArtNet {
@@ -54,11 +55,15 @@ public:
     ~MainWindow() override;
 
 public Q_SLOTS:
+    // "View Changelog" opens a new change-log window; other actions do nothing.
+    void menuButtonPressed(QAction* action);
     void openNetworkSettings();
     // A new DMX monitor; any number may be open.
     void openDmxView();
     // A fresh generator in place of the open one, whose outputs stop as it goes.
     void openDmxGen();
+    // The universe window, unless one is open.
+    void openDebugWindow();
     void displayComboBoxChanged(int i);
     // Updates both tab captions (when their counts change) and the network button.
     void uiTimerEvent();

@@ -4,6 +4,7 @@
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
 #include "UI/DMXView/UIDMXView.h"
@@ -542,6 +543,31 @@ private Q_SLOTS:
         second->close();
         QTRY_VERIFY(second.isNull());
         QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0)); // nothing left that is gone
+    }
+
+    // "View Changelog" opens a change-log window each time; no other action opens anything.
+    void viewChangelogOpensTheChangeLog()
+    {
+        using KeltoManager::UI::ChangeLogWindow;
+        Fixture& f = *fixture;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QAction other(QStringLiteral("About"));
+        other.setObjectName(QStringLiteral("actionAbout"));
+        f.window->menuButtonPressed(&other);
+        QCOMPARE(openWindows<ChangeLogWindow>().size(), 0);
+
+        auto* viewChangelog = f.child<QAction>("viewChangelog");
+        QVERIFY(viewChangelog->isEnabled());
+        viewChangelog->trigger();
+        viewChangelog->trigger();
+        const QList<ChangeLogWindow*> logs = openWindows<ChangeLogWindow>();
+        QCOMPARE(logs.size(), 2);
+        QPointer<ChangeLogWindow> first(logs[0]);
+        QPointer<ChangeLogWindow> second(logs[1]);
+        first->close();
+        second->close();
+        QTRY_VERIFY(first.isNull() && second.isNull());
     }
 
     // Every picture the form names is one of the program's own files.
