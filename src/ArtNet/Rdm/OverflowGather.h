@@ -22,6 +22,9 @@ public:
     // lastPart. Those parts are forgotten.
     QByteArray complete(quint16 pid, quint8 tn, const QByteArray& lastPart);
 
+    // Forgets the parameter's parts: a new request for it starts over.
+    void drop(quint16 pid);
+
     int size() const { return total; }
     bool isEmpty() const { return byPid.isEmpty(); }
 
@@ -30,8 +33,6 @@ private:
         quint8 tn = 0;
         QByteArray data;
     };
-    void drop(quint16 pid);
-
     QHash<quint16, Parts> byPid;
     int total = 0;
 };
