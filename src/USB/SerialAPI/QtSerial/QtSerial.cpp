@@ -24,8 +24,9 @@ QtSerial::QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, 
                    QObject* parent)
     : SerialAPI(parent), port(new QSerialPort(this)), entry(entry), ports(ports), timings(timings)
 {
+    // A read ends on a timeout every time the line falls silent: that is no fault.
     connect(port, &QSerialPort::errorOccurred, this, [](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError)
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
             KM_CORE_LOG(spdlog::level::err, "Error occured {0}", int(error));
     });
 }
