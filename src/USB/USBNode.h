@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace KeltoManager::ArtNet {
 class I_ArtNetDevice;
 }
@@ -16,3 +18,5 @@ struct USBNode {
 };
 
 } // namespace KeltoManager::USB
+
+Q_DECLARE_METATYPE(KeltoManager::USB::USBNode*)

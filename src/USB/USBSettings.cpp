@@ -39,6 +39,7 @@ USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports
     : QObject(parent), artNet(artNet), ports(ports), timings(timings)
 {
     qRegisterMetaType<KeltoManager::USB::USBDevice*>();
+    qRegisterMetaType<KeltoManager::USB::USBNode*>();
 }
 
 USBSettings::~USBSettings()
