@@ -24,10 +24,13 @@ QtSerial::QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, 
                    QObject* parent)
     : SerialAPI(parent), port(new QSerialPort(this)), entry(entry), ports(ports), timings(timings)
 {
-    // A read ends on a timeout every time the line falls silent: that is no fault.
-    connect(port, &QSerialPort::errorOccurred, this, [](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-            KM_CORE_LOG(spdlog::level::err, "Error occured {0}", int(error));
+    // A read ends on a timeout every time the line falls silent: that is no fault. A line that
+    // is gone fails every call, 30 times a second; it is logged once until the port opens again.
+    connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || error == lastError)
+            return;
+        lastError = error;
+        KM_CORE_LOG(spdlog::level::err, "Error occured {0}", int(error));
     });
 }
 
@@ -38,6 +41,7 @@ bool QtSerial::OpenSerial()
     if (port->isOpen())
         port->close();
     open = false;
+    lastError = QSerialPort::NoError;
     const std::optional<SerialPortEntry> found = FindPortBySerialNumber(ports, entry.serialNumber);
     if (found) {
         port->setPortName(found->portName);

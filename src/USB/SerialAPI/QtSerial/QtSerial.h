@@ -40,6 +40,7 @@ private:
     const I_PortEnumerator& ports;
     const SerialTimings timings;
     bool open = false;
+    QSerialPort::SerialPortError lastError = QSerialPort::NoError;
 };
 
 } // namespace KeltoManager::USB
