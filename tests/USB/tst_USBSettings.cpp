@@ -1,4 +1,3 @@
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "Logging/Logging.h"
@@ -6,69 +5,27 @@
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
 #include "USB/USBSettings.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/FakePortEnumerator.h"
 #include "common/LogCapture.h"
-#include "sim/UsbInterfaceSim.h"
+#include "common/UsbInterfaceRig.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
 using namespace KeltoManager;
 using ArtNet::ArtRdmDevice;
 using ArtNet::I_ArtNet;
 using ArtNet::I_ArtNetDevice;
-using KeltoTest::FakePortEnumerator;
 using USB::USBDevice;
 using USB::USBNode;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = KeltoTest::UsbInterfaceRig::kWaitMs;
 
 QByteArray uid(quint32 n) { return KeltoTest::RdmSimResponder::numberedUid(n); }
 
-struct Rig {
-    explicit Rig(const USB::SerialTimings& timings = {}) : settings(controller, ports, timings) {}
-
-    // A simulated interface listed under that serial number.
-    KeltoTest::UsbInterfaceSim& addInterface(const QString& serial)
-    {
-        sims.push_back(std::make_unique<KeltoTest::UsbInterfaceSim>());
-        ports.add(FakePortEnumerator::port(sims.back()->portPath(), serial));
-        return *sims.back();
-    }
-    USBNode* node(const QString& serial)
-    {
-        for (const FakePortEnumerator::Entry& entry : ports.availablePorts()) {
-            if (entry.serialNumber == serial)
-                return settings.OpenNode(entry);
-        }
-        return nullptr;
-    }
-    bool open(USBNode* node, int mode)
-    {
-        node->device->Open(mode);
-        return QTest::qWaitFor([&] { return node->device->state() == USBDevice::State::Open; }, kWaitMs);
-    }
-    ArtRdmDevice* responder(const QByteArray& id) const
-    {
-        for (ArtRdmDevice* record : controller.rdmDevices()) {
-            if (record->uid() == id)
-                return record;
-        }
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<KeltoTest::UsbInterfaceSim>> sims;
-    FakePortEnumerator ports;
-    KeltoTest::FakeNetworkAccess network;
-    ArtNet::ArtNet controller{ network, nullptr };
-    USB::USBSettings settings;
-};
+using Rig = KeltoTest::UsbInterfaceRig;
 
 } // namespace
 
@@ -113,7 +70,7 @@ private slots:
         rig.addInterface("B2");
         USBNode* a = rig.node("A1");
         USBNode* b = rig.node("B2");
-        QVERIFY(rig.open(a, USB::DmxOnly));
+        QVERIFY(Rig::open(a, USB::DmxOnly));
         QCOMPARE(rig.settings.OpenDevices(), QVector<USBDevice*>{ a->device });
         for (USBDevice* device : rig.settings.OpenDevices())
             Q_EMIT device->StartDMXOutput();
@@ -139,7 +96,7 @@ private slots:
         simA.line().addResponder(uid(1));
         USBNode* a = rig.node("A1");
         USBNode* b = rig.node("B2");
-        QVERIFY(rig.open(a, USB::RdmOnly));
+        QVERIFY(Rig::open(a, USB::RdmOnly));
         QVERIFY(QTest::qWaitFor([&] { return rig.responder(uid(1)) != nullptr; }, kWaitMs));
         ArtRdmDevice* record = rig.responder(uid(1));
         QPointer<I_ArtNetDevice> gone = a->artDevice;
@@ -170,7 +127,7 @@ private slots:
 
         simA.line().removeResponder(uid(1));
         simB.line().addResponder(uid(1));
-        QVERIFY(rig.open(b, USB::RdmOnly));
+        QVERIFY(Rig::open(b, USB::RdmOnly));
         QVERIFY(QTest::qWaitFor([&] { return record->parentDevice == b->artDevice; }, kWaitMs));
         QVERIFY(record->online);
         QCOMPARE(rig.controller.rdmDevices().size(), 1);
@@ -201,8 +158,8 @@ private slots:
         rig.addInterface("FREE");
         USBNode* blocked = rig.node("STUCK");
         USBNode* free = rig.node("FREE");
-        QVERIFY(rig.open(blocked, USB::DmxOnly));
-        QVERIFY(rig.open(free, USB::RdmOnly));
+        QVERIFY(Rig::open(blocked, USB::DmxOnly));
+        QVERIFY(Rig::open(free, USB::RdmOnly));
         stuck.setReading(false);
         Q_EMIT blocked->device->StartDMXOutput();
         // The line's buffer fills within a second; then a write waits.
@@ -232,7 +189,7 @@ private slots:
         Rig rig(timings);
         KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
         USBNode* blocked = rig.node("STUCK");
-        QVERIFY(rig.open(blocked, USB::DmxOnly));
+        QVERIFY(Rig::open(blocked, USB::DmxOnly));
         stuck.setReading(false);
         Q_EMIT blocked->device->StartDMXOutput();
         QTest::qWait(1500);

@@ -1,4 +1,3 @@
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "DMX/DmxOutputBuffer.h"
@@ -6,12 +5,9 @@
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
-#include "USB/USBSettings.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/FakePortEnumerator.h"
+#include "common/UsbInterfaceRig.h"
 #include "sim/ArtNetNodeSim.h"
 #include "sim/ArtNetRdmPorts.h"
-#include "sim/UsbInterfaceSim.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -27,7 +23,7 @@ namespace E120 = KeltoTest::E120;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = KeltoTest::UsbInterfaceRig::kWaitMs;
 
 QByteArray uid(quint32 n) { return RdmSimResponder::numberedUid(n); }
 
@@ -46,15 +42,10 @@ struct Reply {
     }
 };
 
-// A USB interface on a simulated line, listed with an Art-Net controller that sends nothing;
-// its worker runs on its own thread, as in the program.
-struct Rig {
-    KeltoTest::UsbInterfaceSim sim;
-    KeltoTest::FakePortEnumerator ports;
-    KeltoTest::FakeNetworkAccess network;
-    ArtNet::ArtNet controller{ network, nullptr };
-    USB::USBSettings settings{ controller, ports };
-    USB::USBNode* node = nullptr;
+// One USB interface on a simulated line, with what the RDM engine would see of it.
+struct Rig : KeltoTest::UsbInterfaceRig {
+    KeltoTest::UsbInterfaceSim& sim = addInterface("KS1");
+    USB::USBNode* node = UsbInterfaceRig::node("KS1");
     QList<Reply> replies;
     QList<QPair<QByteArray, ushort>> ackTimers;
     QList<int> sent;
@@ -65,8 +56,6 @@ struct Rig {
 
     Rig()
     {
-        ports.add(KeltoTest::FakePortEnumerator::port(sim.portPath(), "KS1"));
-        node = settings.OpenNode(ports.availablePorts().first());
         QObject::connect(&controller, &I_ArtNet::RDM_REQUEST_REPLY, &context,
                          [this](ArtRdmDevice* record, ushort pid, QByteArray data, bool ack, uchar tn, bool isGet) {
                              replies.append({ record->uid(), pid, data, ack, tn, isGet });
@@ -80,31 +69,14 @@ struct Rig {
                          [this](ArtRdmDevice* record, I_ArtNetDevice*) { online.append(record->uid()); });
         QObject::connect(device()->worker(), &USB::USBWorker::DiscoveryFinished, &context, [this] { ++cycles; });
     }
-    ~Rig() { settings.StopAllWorkers(); }
 
     USBDevice* device() const { return node->device; }
     I_ArtNetDevice* line() const { return node->artDevice; }
-    bool open(int mode)
-    {
-        device()->Open(mode);
-        return QTest::qWaitFor([&] { return device()->state() == USBDevice::State::Open; }, kWaitMs);
-    }
-    bool close()
-    {
-        device()->Close();
-        return QTest::qWaitFor([&] { return device()->state() == USBDevice::State::Closed; }, kWaitMs);
-    }
+    bool open(int mode) { return UsbInterfaceRig::open(node, mode); }
+    bool close() { return UsbInterfaceRig::close(node); }
     bool waitForCycles(int count)
     {
         return QTest::qWaitFor([&] { return cycles >= count; }, kWaitMs);
-    }
-    ArtRdmDevice* responder(const QByteArray& id) const
-    {
-        for (ArtRdmDevice* record : controller.rdmDevices()) {
-            if (record->uid() == id)
-                return record;
-        }
-        return nullptr;
     }
     // The requests for pid the line saw, with their transaction numbers.
     QList<KeltoTest::UsbLineSim::Request> requestsFor(quint16 pid)

@@ -1,14 +1,10 @@
-#include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
-#include "USB/USBSettings.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/FakePortEnumerator.h"
-#include "sim/UsbInterfaceSim.h"
+#include "common/UsbInterfaceRig.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -28,28 +24,20 @@ using USB::USBDevice;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = KeltoTest::UsbInterfaceRig::kWaitMs;
 const QColor kGrey(40, 40, 40);
 const QColor kBlue(0, 90, 150);
 const QColor kRed(100, 15, 15);
 
-struct Rig {
-    Rig() { UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes << title + " | " + text; }); }
+struct Rig : KeltoTest::UsbInterfaceRig {
+    Rig()
+    {
+        UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes << title + " | " + text; });
+    }
     ~Rig() { UI::MessageBoxes::setCriticalHandler({}); }
 
-    KeltoTest::UsbInterfaceSim& addInterface(const QString& serial)
-    {
-        sims.push_back(std::make_unique<KeltoTest::UsbInterfaceSim>());
-        ports.add(FakePortEnumerator::port(sims.back()->portPath(), serial, "Interface " + serial));
-        return *sims.back();
-    }
     USBDevice* device(int row) const { return rows.rows().at(row).node->device; }
 
-    std::vector<std::unique_ptr<KeltoTest::UsbInterfaceSim>> sims;
-    FakePortEnumerator ports;
-    KeltoTest::FakeNetworkAccess network;
-    ArtNet::ArtNet controller{ network, nullptr };
-    USB::USBSettings settings{ controller, ports };
     UI::USBListRows rows{ settings };
     QStringList boxes;
 };
