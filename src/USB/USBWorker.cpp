@@ -45,6 +45,10 @@ USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, QOb
 
 USBWorker::~USBWorker()
 {
+    // The thread's last step came before this (the owner waited for the thread); taking the
+    // lock StopWorker held states that order in a form race detectors see, as QThread::wait's
+    // own is not.
+    { std::lock_guard<std::mutex> stopped(stopping); }
     // Requests still queued would otherwise keep the engine waiting.
     discardQueue();
 }
@@ -100,6 +104,7 @@ void USBWorker::StartWorker()
 
 void USBWorker::StopWorker()
 {
+    std::lock_guard<std::mutex> stopped(stopping);
     queueTimer->stop();
     ackTimer->stop();
     discoveryTimer->stop();

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace KeltoManager::ArtNet {
 class I_ArtNetDevice;
@@ -126,6 +127,7 @@ private:
     // The generator asked for DMX: kept across closing and reopening.
     bool dmxWanted = false;
     bool lineLost = false;
+    std::mutex stopping;
 };
 
 } // namespace KeltoManager::USB
