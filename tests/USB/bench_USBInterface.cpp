@@ -1,7 +1,6 @@
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/I_ArtNet.h"
 #include "DMX/DmxOutputBuffer.h"
-#include "Logging/Logging.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
@@ -86,9 +85,7 @@ class BenchUSBInterface : public QObject {
 private slots:
     void initTestCase()
     {
-        Logging::initLogging(false);
-        Logging::getLogger("USB")->set_level(spdlog::level::off);
-        Logging::coreLogger()->set_level(spdlog::level::off);
+        KeltoTest::UsbInterfaceRig::quietLogs();
     }
 
     void discoveryTime()

@@ -35,10 +35,7 @@ class TestUSBSettings : public QObject {
 private slots:
     void initTestCase()
     {
-        Logging::initLogging(false);
-        // Discovery logs every step at critical level.
-        Logging::getLogger("USB")->set_level(spdlog::level::off);
-        Logging::coreLogger()->set_level(spdlog::level::off);
+        KeltoTest::UsbInterfaceRig::quietLogs();
     }
 
     // One node per serial number, each listed once with the controller, whether opened or not.

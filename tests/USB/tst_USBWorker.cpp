@@ -98,11 +98,8 @@ class TestUSBWorker : public QObject {
 private slots:
     void initTestCase()
     {
-        Logging::initLogging(false);
-        // Discovery logs every step, and a pulled-out line every failed call.
-        Logging::getLogger("USB")->set_level(spdlog::level::off);
+        KeltoTest::UsbInterfaceRig::quietLogs();
         Logging::getLogger("ARTNET")->set_level(spdlog::level::warn);
-        Logging::coreLogger()->set_level(spdlog::level::off);
     }
 
     // --- DMX ---

@@ -1,6 +1,7 @@
 #include "common/UsbInterfaceRig.h"
 
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "Logging/Logging.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 
@@ -9,6 +10,13 @@
 namespace KeltoTest {
 
 using KeltoManager::USB::USBDevice;
+
+void UsbInterfaceRig::quietLogs()
+{
+    KeltoManager::Logging::initLogging(false);
+    KeltoManager::Logging::getLogger("USB")->set_level(spdlog::level::off);
+    KeltoManager::Logging::coreLogger()->set_level(spdlog::level::off);
+}
 
 UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings) : settings(controller, ports, timings)
 {

@@ -24,6 +24,10 @@ namespace KeltoTest {
 struct UsbInterfaceRig {
     static constexpr int kWaitMs = 30000;
 
+    // Logging set up, with the USB channel and the core logger silent: discovery logs every
+    // step, and a pulled-out line every failed call.
+    static void quietLogs();
+
     explicit UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings = {});
     ~UsbInterfaceRig();
 

@@ -1,4 +1,3 @@
-#include "Logging/Logging.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
@@ -64,9 +63,7 @@ class TestUIUSBList : public QObject {
 private slots:
     void initTestCase()
     {
-        Logging::initLogging(false);
-        Logging::getLogger("USB")->set_level(spdlog::level::off);
-        Logging::coreLogger()->set_level(spdlog::level::off);
+        KeltoTest::UsbInterfaceRig::quietLogs();
     }
 
     void form()
