@@ -1,11 +1,14 @@
 #include "Lua/Lua.h"
 
 #include "Logging/Logging.h"
+#include "Lua/HostArgs.h"
 #include "Lua/HostFunctions.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
+#include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/ModularList/UIModularList.h"
 
 #include <QTimer>
 
@@ -21,8 +24,7 @@ constexpr int kTickIntervalMs = 66;
 
 void setGlobalText(lua_State* state, const char* name, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    lua_pushlstring(state, utf8.constData(), static_cast<size_t>(utf8.size()));
+    HostArgs::pushText(state, value);
     lua_setglobal(state, name);
 }
 
@@ -38,24 +40,16 @@ void clearSearchPaths(lua_State* state)
     lua_pop(state, 1);
 }
 
-// Modules are read from ":/scripts/" only: no parent segments, no absolute paths, no
-// backslashes.
-bool isModuleNameAllowed(const QString& module)
-{
-    return !module.startsWith(QLatin1Char('/')) && !module.contains(QLatin1Char('\\'))
-           && !module.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-}
-
 } // namespace
 
 Lua& Lua::instance(Resource::I_ResourceManager* resources)
 {
-    static Lua host(resources);
+    static Lua host(resources, ErrorReporter::instance(), HostServices::system());
     return host;
 }
 
-Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter)
-    : resources(resources), tickTimer(new QTimer(this)), reporter(reporter)
+Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter, HostServices services)
+    : resources(resources), tickTimer(new QTimer(this)), reporter(reporter), services(std::move(services))
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing Lua");
     tickTimer->setInterval(kTickIntervalMs);
@@ -66,8 +60,14 @@ Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter)
 Lua::~Lua()
 {
     tickTimer->stop();
+    closeScripts();
+}
+
+void Lua::closeScripts()
+{
     while (!scripts.isEmpty())
         delete scripts.takeLast();
+    scriptNames.clear();
 }
 
 Lua* Lua::fromState(lua_State* state) { return *static_cast<Lua**>(lua_getextraspace(state)); }
@@ -138,6 +138,16 @@ void Lua::setModularList(const QString& name, UI::UIModularList* list)
 
 UI::UIModularList* Lua::modularList(const QString& name) const { return modularLists.value(name); }
 
+QList<UI::UIModularList*> Lua::registeredLists() const
+{
+    QList<UI::UIModularList*> lists;
+    for (const QPointer<UI::UIModularList>& list : modularLists) {
+        if (list)
+            lists.append(list);
+    }
+    return lists;
+}
+
 void Lua::broadcastEvent(const QString& event)
 {
     // By index: a handler may create scripts while the loop runs.
@@ -206,7 +216,7 @@ int Lua::_include(lua_State* state)
     const QString module = lua_gettop(state) > 0 ? LuaStack::textAt(state, -1) : QString();
     const QString scriptName = LuaStack::globalText(state, "__scriptname");
 
-    if (!isModuleNameAllowed(module)) {
+    if (!ScriptFolder::holds(module)) {
         KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,
                  scriptName);
         lua_pushboolean(state, 0);
@@ -222,7 +232,7 @@ int Lua::_include(lua_State* state)
         return 1;
     }
 
-    const QString path = host->resources->resolvePath(QStringLiteral(":/scripts/") + module + QStringLiteral(".lua"));
+    const QString path = host->resources->resolvePath(ScriptFolder::resourcePath(module + QStringLiteral(".lua")));
     if (!host->resources->fileExists(path)) {
         host->reportError(scriptName, module, QStringLiteral("Failed to load module %1 for script %2").arg(module, scriptName),
                           "KeltoManager::Lua::Lua::_include");

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Lua/HostServices.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/ErrorReporter.h"
 
 #include <QMap>
+#include <QPointer>
 
 class QTimer;
 struct lua_State;
@@ -22,9 +24,16 @@ public:
     // The process-wide host, made by the first call with that call's resource manager.
     static Lua& instance(Resource::I_ResourceManager* resources = nullptr);
 
-    explicit Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter = ErrorReporter::instance());
+    // Without services the host functions see no devices and no interfaces; the process-wide
+    // host gets the system's.
+    explicit Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter = ErrorReporter::instance(),
+                 HostServices services = {});
     // Closes the states of the scripts still alive.
     ~Lua() override;
+
+    // Closes every script's state now, so their finalizers run while the controllers they
+    // reach still exist. The host is left without scripts.
+    void closeScripts();
 
     I_LuaScript* createScript(const QString& name) override;
     const QList<I_LuaScript*>& getScripts() override;
@@ -34,10 +43,14 @@ public:
     QStringList regexMatch(const QString& source, const QString& pattern) override;
     QString regexEnglishify(const QString& text) override;
 
-    // The list registered under that name, or null.
+    // The list registered under that name, or null (also once the list is gone).
     KeltoManager::UI::UIModularList* modularList(const QString& name) const;
+    // Every registered list that still exists.
+    QList<KeltoManager::UI::UIModularList*> registeredLists() const;
     // The host that created the state (for host functions, which carry no upvalues).
     static Lua* fromState(lua_State* state);
+    const HostServices& hostServices() const { return services; }
+    Resource::I_ResourceManager* resourceManager() const { return resources; }
 
     // Host functions.
     static int _include(lua_State* state);
@@ -50,9 +63,10 @@ private:
     Resource::I_ResourceManager* resources;
     QList<I_LuaScript*> scripts;
     QStringList scriptNames;
-    QMap<QString, KeltoManager::UI::UIModularList*> modularLists;
+    QMap<QString, QPointer<KeltoManager::UI::UIModularList>> modularLists;
     QTimer* tickTimer;
     I_ErrorReporter& reporter;
+    const HostServices services;
 };
 
 } // namespace KeltoManager::Lua

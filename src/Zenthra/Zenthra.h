@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Network/I_NetworkAccess.h"
+#include "Network/WarningLimiter.h"
 #include "Zenthra/I_Zenthra.h"
 
+#include <QHash>
 #include <QTimer>
 
 namespace KeltoManager::Zenthra {
@@ -11,6 +13,8 @@ class Zenthra : public I_Zenthra {
     Q_OBJECT
 public:
     static constexpr int kDefaultPollIntervalMs = 1000;
+    // Replies from more nodes than this are ignored: every node is kept for the whole run.
+    static constexpr int kMaxDevices = 4096;
 
     explicit Zenthra(Network::I_NetworkAccess& network);
     // The process-wide controller on the system's network, made on first use.
@@ -24,6 +28,7 @@ public:
     void sendIdentify(const QByteArray& mac) override;
     void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
     I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
+    I_ZenthraDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void addDevice(I_ZenthraDevice* device) override;
 
     // The silence after which a node counts as offline, for nodes known and to come.
@@ -39,11 +44,19 @@ private:
     void broadcast(const QByteArray& datagram);
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
+    void listDevice(I_ZenthraDevice* device);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
+    // A line that replies would repeat may be written now.
+    bool mayLog(const QString& subject);
 
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
+    QHash<const void*, I_ZenthraDevice*> devicesByPointer;
+    // Every reply looks its node up: by hash, not by a walk of thousands.
+    QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    bool listFullLogged = false;
+    Network::WarningLimiter logLimiter;
     int onlineTimeoutMs;
 };
 

@@ -30,24 +30,46 @@ sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent),
 
 sACN::~sACN() { qDeleteAll(sources); }
 
-void sACN::setReceiveUniverse(ushort universe)
+void sACN::setReceiveUniverse(const QObject* requester, ushort universe)
 {
     if (!E131::isValidUniverse(universe)) {
         KM_WARN(kChannel, "Not receiving universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
         return;
     }
-    if (quint16(receiveGroup.toIPv4Address()) == universe)
+    const auto held = receiveRequests.constFind(requester);
+    if (held != receiveRequests.constEnd() && held->universe == universe)
         return;
-    if (!receiveGroup.isNull())
-        network.leaveMulticastGroup(receiveGroup, E131::kPort);
-    receiveGroup = E131::universeGroup(universe);
-    network.joinMulticastGroup(receiveGroup, E131::kPort);
+    releaseReceiveUniverse(requester);
+    if (receiveHolders[universe]++ == 0)
+        network.joinMulticastGroup(E131::universeGroup(universe), E131::kPort);
+    ReceiveRequest request;
+    request.universe = universe;
+    request.requesterGone = connect(requester, &QObject::destroyed, this, [this, requester] { releaseReceiveUniverse(requester); });
+    receiveRequests.insert(requester, request);
+}
+
+void sACN::releaseReceiveUniverse(const QObject* requester)
+{
+    const auto held = receiveRequests.find(requester);
+    if (held == receiveRequests.end())
+        return;
+    const ushort universe = held->universe;
+    disconnect(held->requesterGone);
+    receiveRequests.erase(held);
+    if (--receiveHolders[universe] > 0)
+        return;
+    receiveHolders.remove(universe);
+    network.leaveMulticastGroup(E131::universeGroup(universe), E131::kPort);
 }
 
 I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data)
 {
     if (!E131::isValidUniverse(universe)) {
         KM_WARN(kChannel, "No stream made for universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
+        return nullptr;
+    }
+    if (!E131::isDataDestination(address)) {
+        KM_WARN(kChannel, "No stream made to {0}: {1}", address, sACNStream::kRefusedAddressReason);
         return nullptr;
     }
     auto* stream = new sACNStream(*this, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
@@ -65,12 +87,19 @@ void sACN::removeStream(I_sACNStream* stream)
 
 void sACN::sendDataPacket(const I_sACNStream& stream)
 {
+    // The packet's universe comes from the address: never DMX into the discovery group or a
+    // reserved universe, whatever the stream holds.
+    if (!E131::isDataDestination(stream.address())) {
+        if (warnings.allow(QStringLiteral("send"), E131::kPort))
+            KM_WARN(kChannel, "No data packet sent to {0}: {1}", stream.address(), sACNStream::kRefusedAddressReason);
+        return;
+    }
     E131::DataPacket fields;
     fields.cid = stream.CID().toRfc4122();
     fields.sourceName = kStreamSourceName;
     fields.priority = kStreamPriority;
     fields.sequence = stream.sequence();
-    fields.universe = quint16(stream.address().toIPv4Address());
+    fields.universe = E131::universeOfDestination(stream.address());
     fields.dmxData = QByteArray(1, '\0') + stream.data().left(kStreamSlots);
     QNetworkDatagram datagram(E131::buildDataPacket(fields), stream.address(), E131::kPort);
     network.sendDatagram(datagram);
@@ -113,9 +142,10 @@ void sACN::sacn_receive_packet(const QNetworkDatagram& datagram)
 void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
 {
     sACNActiveUnis* source = sourceFor(discovery.cid);
-    if (!source || !discovery.listsUniverses)
+    if (!source)
         return;
-    KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
+    if (warnings.allow(QStringLiteral("discovery"), E131::kPort))
+        KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
     for (const quint16 universe : discovery.universes) {
         if (Universes* known = source->byUniverse.value(universe)) {
             known->countdown = kUniverseCountdown;

@@ -73,12 +73,20 @@ public:
     const KeltoManager::Zenthra::DeviceList* devices() const override { return &nodes; }
     void setPollInterval(int) override {}
     void sendDeviceConfig(KeltoManager::Zenthra::I_ZenthraDevice* device) override { Q_EMIT deviceConfigChanged(device); }
-    void sendIdentify(const QByteArray&) override {}
+    void sendIdentify(const QByteArray& mac) override { identified.append(mac); }
     void sendCommand(const QByteArray&, quint16, quint16) override {}
     KeltoManager::Zenthra::I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override
     {
         for (KeltoManager::Zenthra::I_ZenthraDevice* node : nodes) {
             if ((!node->secondaryAddress().isNull() && node->hasSecondaryAddress(address)) || node->hasAddress(address))
+                return node;
+        }
+        return nullptr;
+    }
+    KeltoManager::Zenthra::I_ZenthraDevice* findDevice(const void* pointer) const override
+    {
+        for (KeltoManager::Zenthra::I_ZenthraDevice* node : nodes) {
+            if (node == pointer)
                 return node;
         }
         return nullptr;
@@ -91,9 +99,13 @@ public:
     void zt_receive_packet(QNetworkDatagram) override {}
     void ztmcast_receive_packet(QNetworkDatagram) override {}
     void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) override { Q_EMIT deviceOffline(device); }
-    qulonglong sendPollPacket() override { return 1; }
+    qulonglong sendPollPacket() override { return ++polls; }
 
     KeltoManager::Zenthra::DeviceList nodes;
+    // The MAC of every identify asked for.
+    QList<QByteArray> identified;
+    // Polls asked for.
+    qulonglong polls = 0;
 };
 
 } // namespace KeltoTest

@@ -5,6 +5,7 @@
 #include "sim/sACNSource.h"
 
 #include <QSignalSpy>
+#include <QMap>
 #include <QtTest>
 
 #include <memory>
@@ -138,13 +139,34 @@ private Q_SLOTS:
         QTest::newRow("universe 258, 512 levels") << example << kPeer << 5568 << true << 258 << 513;
         QTest::newRow("short frame of 24 levels") << source.dataPacket(258, 24, 0x11) << kPeer << 5568 << true << 258 << 25;
         QTest::newRow("no levels, start code only") << source.dataPacket(258, 0, 0) << kPeer << 5568 << true << 258 << 1;
-        QTest::newRow("trailing bytes past 512 levels are cut") << example + QByteArray(40, '\x55') << kPeer << 5568 << true << 258 << 513;
+        QTest::newRow("first universe") << source.dataPacket(1, 2, 0) << kPeer << 5568 << true << 1 << 3;
+        QTest::newRow("last universe") << source.dataPacket(63999, 2, 0) << kPeer << 5568 << true << 63999 << 3;
         QTest::newRow("preview and stream-terminated still data")
             << with8(example, 112, 0xC0) << kPeer << 5568 << true << 258 << 513;
-        QTest::newRow("universe outside the range is handed on") << source.dataPacket(65535, 8, 0) << kPeer << 5568 << true << 65535 << 9;
+        QTest::newRow("flags nibble not checked") << with8(example, 115, 0x02) << kPeer << 5568 << true << 258 << 513;
+
+        QTest::newRow("universe 0") << source.dataPacket(0, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("universe 64000") << source.dataPacket(64000, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("universe 65535") << source.dataPacket(65535, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        // An early draft's discovery layout: the data header with the discovery universe 64214,
+        // a universe list after it.
+        QTest::newRow("draft-layout discovery") << source.dataPacket(64214, QByteArray::fromHex("000100020003000400050006"))
+                                                << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("root vector 3") << with16(example, 20, 0x0003) << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("root vector 8 (discovery) to a universe group")
             << with16(example, 20, 0x0008) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing vector 1") << with16(example, 42, 0x0001) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing vector 0x00010002") << with16(example, 40, 0x0001) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("DMP vector 1") << with8(example, 117, 0x01) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("address and data type 0xA2") << with8(example, 118, 0xA2) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("root length one short") << with16(example, 16, 0x726D) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("root length one long") << with16(example, 16, 0x726F) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing length one short") << with16(example, 38, 0x7257) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("DMP length one long") << with16(example, 115, 0x720C) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("property value count one short") << with16(example, 123, 0x0200) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("trailing byte beyond the PDUs") << example + QByteArray(1, '\x55') << kPeer << 5568 << false << 0 << 0;
+        QByteArray tooMany = source.dataPacket(258, QByteArray(513, '\x01'));
+        QTest::newRow("513 slots, lengths agreeing") << tooMany << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("bad identifier") << with8(example, 8, 'X') << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("identifier without its NUL bytes") << with8(example, 15, ' ') << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("from an own address") << example << kOwnAddress << 5568 << false << 0 << 0;
@@ -160,7 +182,7 @@ private Q_SLOTS:
         QFETCH(int, universe);
         QFETCH(int, dmxSize);
 
-        controller->setReceiveUniverse(5); // every universe is handed on, the watched one or not
+        controller->setReceiveUniverse(this, 5); // every universe is handed on, the watched one or not
         controller->sacn_receive_packet(sACNSource::received(packet, group(258), sender, quint16(port)));
         QCOMPARE(dmxSpy->count(), emitted ? 1 : 0);
         if (!emitted)
@@ -186,27 +208,26 @@ private Q_SLOTS:
         QCOMPARE(dmxSpy->first()[0].toByteArray(), QByteArray::fromHex("cc010101"));
     }
 
-    // A packet cut anywhere is taken only when it still holds the start code; discovery only
-    // when it reaches its universe list.
+    // A data packet cut anywhere no longer agrees with its lengths and is never taken;
+    // discovery is taken once it reaches its universe list.
     void everyTruncatedLength()
     {
         sACNSource source;
         const QByteArray data = source.dataPacket(9, QByteArray::fromHex("0a0b0c0d05"));
         QCOMPARE(data.size(), 131);
-        for (int length = 0; length <= 130; ++length) {
+        for (int length = 0; length <= 131; ++length) {
             dmxSpy->clear();
             receive(data.left(length));
-            QCOMPARE(dmxSpy->count(), length >= 126 ? 1 : 0);
-            if (length >= 126)
-                QCOMPARE(dmxSpy->first()[0].toByteArray(), data.mid(125, length - 125));
+            QCOMPARE(dmxSpy->count(), length == 131 ? 1 : 0);
 
             const int sourcesBefore = controller->activeSources().size();
             source.cid = cidNumber(length);
             receive(source.discoveryPacket({ 1, 2, 3, 4, 5 }).left(length), kDiscoveryGroup);
             QCOMPARE(controller->activeSources().size(), sourcesBefore + (length >= 120 ? 1 : 0));
             if (length >= 120)
-                QCOMPARE(controller->activeSources().last()->universes.size(), (length - 120) / 2);
+                QCOMPARE(controller->activeSources().last()->universes.size(), qMin(5, (length - 120) / 2));
         }
+        QCOMPARE(dmxSpy->first()[0].toByteArray(), QByteArray::fromHex("000a0b0c0d05"));
     }
 
     void discoveryCreatesEntriesThatAgeOut()
@@ -285,6 +306,19 @@ private Q_SLOTS:
         QCOMPARE(activeSpy->count(), entries);
     }
 
+    // One line per datagram would let a flood of discovery packets fill the log.
+    void discoveryLineIsRateLimited()
+    {
+        KeltoTest::LogCapture log("sACN");
+        sACNSource source;
+        for (int i = 0; i < 100; ++i) {
+            source.cid = cidNumber(i);
+            receive(source.discoveryPacket({ 1 }), kDiscoveryGroup);
+        }
+        QCOMPARE(controller->activeSources().size(), 100);
+        QCOMPARE(log.lines(), QStringList{ "debug: TRANSMIT UNIVERSES:" });
+    }
+
     void discoveryOddDatagramSize()
     {
         sACNSource source;
@@ -296,28 +330,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<QHostAddress>("destination");
-        QTest::addColumn<bool>("sourceAdded");
 
         sACNSource source;
         const QByteArray packet = source.discoveryPacket({ 1, 2 });
-        QTest::newRow("to a unicast address") << packet << kOwnAddress << false;
-        QTest::newRow("to a universe group") << packet << group(1) << false;
-        QTest::newRow("framing vector 1") << with16(packet, 42, 0x0001) << kDiscoveryGroup << false;
-        QTest::newRow("root vector 4 at discovery size") << with16(packet, 20, 0x0004) << kDiscoveryGroup << false;
-        QTest::newRow("discovery vector 2: source only") << with16(packet, 116, 0x0002) << kDiscoveryGroup << true;
-        QTest::newRow("discovery vector 0x00010001: source only")
-            << with16(packet, 114, 0x0001) << kDiscoveryGroup << true;
+        QTest::newRow("to a unicast address") << packet << kOwnAddress;
+        QTest::newRow("to a universe group") << packet << group(1);
+        QTest::newRow("framing vector 1") << with16(packet, 42, 0x0001) << kDiscoveryGroup;
+        QTest::newRow("framing vector 4") << with16(packet, 42, 0x0004) << kDiscoveryGroup;
+        QTest::newRow("root vector 4 at discovery size") << with16(packet, 20, 0x0004) << kDiscoveryGroup;
+        QTest::newRow("discovery vector 2") << with16(packet, 116, 0x0002) << kDiscoveryGroup;
+        QTest::newRow("discovery vector 0x00010001") << with16(packet, 114, 0x0001) << kDiscoveryGroup;
     }
 
     void discoveryNotTaken()
     {
         QFETCH(QByteArray, packet);
         QFETCH(QHostAddress, destination);
-        QFETCH(bool, sourceAdded);
         receive(packet, destination);
-        QCOMPARE(controller->activeSources().size(), sourceAdded ? 1 : 0);
-        if (sourceAdded)
-            QCOMPARE(controller->activeSources().first()->universes.size(), 0);
+        QVERIFY(controller->activeSources().isEmpty());
         QCOMPARE(activeSpy->count(), 0);
         QCOMPARE(dmxSpy->count(), 0);
     }
@@ -351,24 +381,86 @@ private Q_SLOTS:
     void receiveUniverseLeavesThenJoins()
     {
         network->joins.clear();
-        controller->setReceiveUniverse(5);
-        controller->setReceiveUniverse(5);
+        controller->setReceiveUniverse(this, 5);
+        controller->setReceiveUniverse(this, 5);
         QCOMPARE(network->joins.size(), 1);
         QCOMPARE(network->joins.last().first, group(5));
         QVERIFY(network->leaves.isEmpty());
 
-        controller->setReceiveUniverse(6);
+        controller->setReceiveUniverse(this, 6);
         QCOMPARE(network->leaves.size(), 1);
         QCOMPARE(network->leaves.last().first, group(5));
         QCOMPARE(network->leaves.last().second, quint16(5568));
         QCOMPARE(network->joins.size(), 2);
         QCOMPARE(network->joins.last().first, group(6));
 
-        controller->setReceiveUniverse(258);
+        controller->setReceiveUniverse(this, 258);
         QCOMPARE(network->joins.last().first, QHostAddress(QStringLiteral("239.255.1.2")));
-        controller->setReceiveUniverse(63999);
+        controller->setReceiveUniverse(this, 63999);
         QCOMPARE(network->joins.last().first, QHostAddress(QStringLiteral("239.255.249.255")));
         QCOMPARE(network->leaves.last().first, QHostAddress(QStringLiteral("239.255.1.2")));
+    }
+
+    // Steps of requesters A, B, ...: "A5" A asks for universe 5, "-A" A gives its universe
+    // up, "~A" A is destroyed. The groups joined at the end, and how often each was joined.
+    void membershipPerRequester_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("joined");
+        QTest::addColumn<int>("joins");
+        QTest::newRow("two requesters on one universe join once") << QStringList{ "A5", "B5" } << QList<int>{ 5 } << 1;
+        QTest::newRow("one gives up, the other keeps it") << QStringList{ "A5", "B5", "-A" } << QList<int>{ 5 } << 1;
+        QTest::newRow("the last to give up leaves") << QStringList{ "A5", "B5", "-A", "-B" } << QList<int>{} << 1;
+        QTest::newRow("moving on leaves a group no one else holds") << QStringList{ "A5", "B7", "A6" } << QList<int>{ 6, 7 } << 3;
+        QTest::newRow("moving on keeps a group another holds") << QStringList{ "A5", "B5", "A6" } << QList<int>{ 5, 6 } << 2;
+        QTest::newRow("asking again for the same is nothing") << QStringList{ "A5", "A5", "B5", "B5" } << QList<int>{ 5 } << 1;
+        QTest::newRow("a destroyed requester gives up its universe") << QStringList{ "A5", "B7", "~B" } << QList<int>{ 5 } << 2;
+        QTest::newRow("a refused universe keeps the requester's own") << QStringList{ "A5", "A0", "A64214" } << QList<int>{ 5 }
+                                                                       << 1;
+        QTest::newRow("giving up what was never asked for is nothing") << QStringList{ "-A", "A9", "-B" } << QList<int>{ 9 } << 1;
+        QTest::newRow("a generator on 7 beside a monitor on 5, then closed")
+            << QStringList{ "M5", "G7", "~G" } << QList<int>{ 5 } << 2;
+        QTest::newRow("back and forth") << QStringList{ "A5", "B6", "A6", "A5", "-B", "B5" } << QList<int>{ 5 } << 3;
+    }
+
+    void membershipPerRequester()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, joined);
+        QFETCH(int, joins);
+        QMap<QChar, QObject*> requesters;
+        const auto requester = [&requesters](QChar name) {
+            if (!requesters.contains(name))
+                requesters.insert(name, new QObject);
+            return requesters.value(name);
+        };
+        KeltoTest::LogCapture log("sACN");
+        network->joins.clear();
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1Char('-'))) {
+                controller->releaseReceiveUniverse(requester(step[1]));
+            } else if (step.startsWith(QLatin1Char('~'))) {
+                delete requesters.take(step[1]);
+            } else {
+                controller->setReceiveUniverse(requester(step[0]), ushort(step.mid(1).toUInt()));
+            }
+        }
+        QMap<int, int> membership;
+        for (const auto& join : qAsConst(network->joins))
+            ++membership[int(quint16(join.first.toIPv4Address()))];
+        for (const auto& leave : qAsConst(network->leaves))
+            --membership[int(quint16(leave.first.toIPv4Address()))];
+        QList<int> stillJoined;
+        for (auto it = membership.cbegin(); it != membership.cend(); ++it) {
+            QVERIFY2(it.value() == 0 || it.value() == 1, qPrintable(QStringLiteral("group of %1: %2").arg(it.key()).arg(it.value())));
+            if (it.value() == 1)
+                stillJoined.append(it.key());
+        }
+        QCOMPARE(stillJoined, joined);
+        QCOMPARE(network->joins.size(), joins);
+        for (const auto& join : qAsConst(network->joins))
+            QCOMPARE(join.second, quint16(5568));
+        qDeleteAll(requesters);
     }
 
     void reservedUniversesAreRefused_data()
@@ -384,13 +476,13 @@ private Q_SLOTS:
     {
         QFETCH(int, universe);
         KeltoTest::LogCapture log("sACN");
-        controller->setReceiveUniverse(7);
+        controller->setReceiveUniverse(this, 7);
         network->joins.clear();
-        controller->setReceiveUniverse(ushort(universe));
+        controller->setReceiveUniverse(this, ushort(universe));
         QVERIFY(network->joins.isEmpty());
         QVERIFY(network->leaves.isEmpty()); // the watched group and discovery both stay
         QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("Not receiving universe %1").arg(universe)).size(), 1);
-        controller->setReceiveUniverse(8);
+        controller->setReceiveUniverse(this, 8);
         QCOMPARE(network->leaves.size(), 1);
         QCOMPARE(network->leaves.first().first, group(7));
     }

@@ -251,11 +251,7 @@ void LuaScript::pushByteArray(const QByteArray& bytes)
 {
     if (!reserve(2))
         return;
-    lua_createtable(luaState, bytes.size(), 0);
-    for (int i = 0; i < bytes.size(); ++i) {
-        lua_pushinteger(luaState, static_cast<unsigned char>(bytes[i]));
-        lua_rawseti(luaState, -2, i + 1);
-    }
+    LuaStack::pushBytes(luaState, bytes);
     ++argCount;
 }
 

@@ -55,6 +55,15 @@ void pushGlobal(lua_State* state, const char* name)
     }
 }
 
+void pushBytes(lua_State* state, const QByteArray& bytes)
+{
+    lua_createtable(state, bytes.size(), 0);
+    for (int i = 0; i < bytes.size(); ++i) {
+        lua_pushinteger(state, static_cast<unsigned char>(bytes[i]));
+        lua_rawseti(state, -2, i + 1);
+    }
+}
+
 QString globalText(lua_State* state, const char* name)
 {
     if (!lua_checkstack(state, 2))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct lua_State;
@@ -15,6 +16,10 @@ QString textAt(lua_State* state, int index);
 // Pushes the global named `name`, or nil when reading it fails (a failing __index on the
 // globals table, no memory). Needs two free stack slots.
 void pushGlobal(lua_State* state, const char* name);
+
+// Pushes a new table with the bytes at keys 1 to n as integers 0 to 255. Needs two free
+// stack slots.
+void pushBytes(lua_State* state, const QByteArray& bytes);
 
 // The global named `name` as textAt reads it; the stack is left as it was. Empty when the
 // stack has no room to read it.

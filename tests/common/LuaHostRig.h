@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Lua/Lua.h"
+#include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/LuaScript/LuaStack.h"
+#include "common/FakeArtNet.h"
+#include "common/FakeResourceManager.h"
+#include "common/FakeZenthra.h"
+#include "common/RecordingErrorReporter.h"
+
+#include <lua.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace KeltoTest {
+
+// A real Lua host whose host functions reach fake controllers and a made-up interface list.
+// Every script gets `describe (value)` from its stand-in core library: a compact text of any
+// value ("int:5", "float:2.5", "str:x", "{1=int:7,Name=str:A}", "nil", "true"), tables with
+// their keys sorted.
+struct LuaHostRig {
+    FakeResourceManager resources;
+    RecordingErrorReporter reporter;
+    FakeZenthra zenthra;
+    FakeArtNet artnet;
+    std::vector<KeltoManager::Network::InterfaceEntry> interfaces;
+    std::unique_ptr<KeltoManager::Lua::Lua> host;
+
+    explicit LuaHostRig(bool withServices = true)
+    {
+        resources.files.insert(QStringLiteral(":/scripts/keltomanager/keltocore.lua"), QStringLiteral(R"(
+            function describe(v)
+              if math.type(v) == 'integer' then return 'int:' .. v end
+              if math.type(v) == 'float' then return 'float:' .. tostring(v) end
+              if type(v) == 'string' then return 'str:' .. v end
+              if type(v) ~= 'table' then return tostring(v) end
+              local keys = {}
+              for k in pairs(v) do keys[#keys + 1] = k end
+              table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+              local parts = {}
+              for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. describe(v[k]) end
+              return '{' .. table.concat(parts, ',') .. '}'
+            end
+        )"));
+        KeltoManager::Lua::HostServices services;
+        if (withServices) {
+            services.zenthra = [this] { return &zenthra; };
+            services.artnet = [this] { return &artnet; };
+            services.interfaces = [this] { return interfaces; };
+        }
+        host = std::make_unique<KeltoManager::Lua::Lua>(&resources, reporter, services);
+    }
+
+    // The script of that name, made on first use.
+    KeltoManager::Lua::I_LuaScript* script(const QString& name = QStringLiteral("main_deviceList"))
+    {
+        for (KeltoManager::Lua::I_LuaScript* existing : host->getScripts()) {
+            if (existing->name() == name + QStringLiteral(".lua"))
+                return existing;
+        }
+        return host->createScript(name);
+    }
+
+    // Makes `name` a global light userdata holding the address, as device events hand them.
+    void setPointer(const char* name, const void* address, const QString& scriptName = QStringLiteral("main_deviceList"))
+    {
+        lua_State* state = script(scriptName)->state();
+        lua_pushlightuserdata(state, const_cast<void*>(address));
+        lua_setglobal(state, name);
+    }
+
+    // describe() of the expression's first value; "<failed>" when the chunk fails.
+    QString eval(const QString& expression, const QString& scriptName = QStringLiteral("main_deviceList"))
+    {
+        KeltoManager::Lua::I_LuaScript* target = script(scriptName);
+        if (!target->loadString(QStringLiteral("__result = describe(%1)").arg(expression)))
+            return QStringLiteral("<failed>");
+        return KeltoManager::Lua::LuaStack::globalText(target->state(), "__result");
+    }
+};
+
+} // namespace KeltoTest
