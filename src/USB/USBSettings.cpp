@@ -111,6 +111,12 @@ QVector<USBDevice*> USBSettings::OpenDevices() const
     return open;
 }
 
+void USBSettings::startDmxOutputOnOpenInterfaces()
+{
+    for (USBDevice* device : OpenDevices())
+        Q_EMIT device->StartDMXOutput();
+}
+
 void USBSettings::StopAllDMXOutput()
 {
     for (const USBNode* node : qAsConst(nodes))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DMX/I_UsbOutputControl.h"
 #include "USB/SerialAPI/SerialPortEntry.h"
 #include "USB/SerialAPI/SerialTimings.h"
 #include "USB/USBNode.h"
@@ -21,9 +22,9 @@ class I_PortEnumerator;
 class USBDevice;
 
 // The USB DMX/RDM interfaces the program holds, one per serial number, each listed with the
-// Art-Net controller so that the RDM engine reaches its responders. Everything here runs on
-// the GUI thread.
-class USBSettings : public QObject {
+// Art-Net controller so that the RDM engine reaches its responders. The DMX generator starts
+// and stops their output through it. Everything here runs on the GUI thread.
+class USBSettings : public QObject, public DMX::I_UsbOutputControl {
     Q_OBJECT
 public:
     // How long the end of the program waits for all workers together.
@@ -53,9 +54,12 @@ public:
     const QVector<USBNode*>& Nodes() const { return nodes; }
 
     // The interfaces the user has open: their worker thread runs and is not being closed.
-    // The DMX generator starts their output with StartDMXOutput.
     QVector<USBDevice*> OpenDevices() const;
+    // StartDMXOutput on every open interface; an interface closed and opened again goes on
+    // sending until StopDMXOutput.
+    void startDmxOutputOnOpenInterfaces() override;
     void StopAllDMXOutput();
+    void stopAllDmxOutput() override { StopAllDMXOutput(); }
 
     // Quits every worker thread and waits at most `boundMs` for all of them together. A worker
     // still busy then (stuck in a write) is logged and left running; it is never destroyed,

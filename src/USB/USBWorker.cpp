@@ -35,6 +35,7 @@ USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, QOb
       ackTimer(new QTimer(this)),
       discoveryTimer(new QTimer(this))
 {
+    clock.start();
     dmxTimer->setTimerType(Qt::PreciseTimer);
     queueTimer->setTimerType(Qt::PreciseTimer);
     connect(dmxTimer, &QTimer::timeout, this, &USBWorker::sendDmxFrame);
@@ -197,7 +198,7 @@ void USBWorker::ProcessRDMQueue()
         // A new request: parts of an earlier answer to it are of no use any more.
         const auto gathered = overflow.find(entry->uid);
         if (gathered != overflow.end())
-            gathered->drop(entry->pid);
+            gathered->release(entry->pid);
         Q_EMIT Sent(entry->sendID);
     }
     if (!SendRDMWithBreak(*frame)) {
@@ -248,6 +249,7 @@ void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry&
         return;
     const quint16 pid = qbswap(response->swappedPid);
     const quint8 tn = response->transactionNumber;
+    releaseStaleOverflow();
     namespace Response = ArtNet::Packets::Rdm::ResponseType;
     switch (response->responseType) {
     case Response::AckTimer: {
@@ -260,7 +262,7 @@ void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry&
         return;
     }
     case Response::AckOverflow: {
-        if (!overflow[uid].append(pid, tn, response->parameterData)) {
+        if (!overflow[uid].append(pid, tn, response->parameterData, clock.elapsed())) {
             KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid,
                     ArtNet::OverflowGather::kMaxBytes);
             return;
@@ -289,12 +291,20 @@ void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry&
     case Response::NackReason: {
         const auto gathered = overflow.find(uid);
         if (gathered != overflow.end())
-            gathered->drop(pid);
+            gathered->release(pid);
         Q_EMIT Reply(artDevice.load(), uid, response->swappedPid, response->parameterData, false, tn, isGet);
         return;
     }
     default:
         return;
+    }
+}
+
+void USBWorker::releaseStaleOverflow()
+{
+    for (auto gathered = overflow.begin(); gathered != overflow.end();) {
+        gathered->releaseStale(clock.elapsed());
+        gathered = gathered->isEmpty() ? overflow.erase(gathered) : std::next(gathered);
     }
 }
 

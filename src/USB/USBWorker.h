@@ -8,6 +8,7 @@
 #include "USB/USBDiscovery.h"
 #include "USB/USBRdmQueue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -108,6 +109,8 @@ private:
     // Drops every queued request; those the engine waits for count as sent.
     void discardQueue();
     void processResponse(const QByteArray& reply, const USBRDMQueueEntry& request);
+    // Forgets the parts of answers whose sequence was abandoned.
+    void releaseStaleOverflow();
     bool serialOpen() const { return serial && serial->IsOpen(); }
 
     const SerialPortEntry portEntry;
@@ -120,6 +123,7 @@ private:
     ArtNet::AckTimerList announcedAnswers;
     // ACK_OVERFLOW parts per responder, kept apart by parameter.
     QHash<QByteArray, ArtNet::OverflowGather> overflow;
+    QElapsedTimer clock;
     QTimer* const dmxTimer;
     QTimer* const queueTimer;
     QTimer* const ackTimer;

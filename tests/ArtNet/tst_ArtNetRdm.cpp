@@ -762,7 +762,7 @@ private Q_SLOTS:
         sendID = -1;
         rig.controller.rdmGet(uid(2), E120::DeviceInfo, QByteArray(), &sendID, 9, RdmRequestClass::Background);
         QVERIFY(sendID >= 0);
-        QCOMPARE(rig.gets.size(), 1);
+        QCOMPARE(usb.requests.size(), 1);
 
         // Below the bound again, background requests are taken.
         for (int i = 0; i < 5; ++i)

@@ -69,10 +69,10 @@ private slots:
         USBNode* b = rig.node("B2");
         QVERIFY(Rig::open(a, USB::DmxOnly));
         QCOMPARE(rig.settings.OpenDevices(), QVector<USBDevice*>{ a->device });
-        for (USBDevice* device : rig.settings.OpenDevices())
-            Q_EMIT device->StartDMXOutput();
+        DMX::I_UsbOutputControl& generatorSide = rig.settings;
+        generatorSide.startDmxOutputOnOpenInterfaces();
         QVERIFY(QTest::qWaitFor([&] { return simA.dmxFrameCount() >= 2; }, kWaitMs));
-        rig.settings.StopAllDMXOutput();
+        generatorSide.stopAllDmxOutput();
         QTest::qWait(150);
         const int stopped = simA.dmxFrameCount();
         QTest::qWait(150);

@@ -29,9 +29,6 @@ public:
     // Drops the parts of sequences whose last part came kStaleMs or more before nowMs.
     void releaseStale(qint64 nowMs);
 
-    // Forgets the parameter's parts: a new request for it starts over.
-    void drop(quint16 pid);
-
     int size() const { return total; }
     bool isEmpty() const { return byPid.isEmpty(); }
 
@@ -41,6 +38,8 @@ private:
         QByteArray data;
         qint64 lastPartMs = 0;
     };
+    void drop(quint16 pid);
+
     QHash<quint16, Parts> byPid;
     int total = 0;
 };
