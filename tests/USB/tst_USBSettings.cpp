@@ -175,6 +175,8 @@ private slots:
         stuck.setReading(true);
         QVERIFY(left->workerThread()->wait(kWaitMs));
         delete left;
+        delete blocked->artDevice;
+        delete blocked;
     }
 
     // Removing an interface whose worker is stuck does not block for the whole write: the
