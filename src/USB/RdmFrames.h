@@ -17,13 +17,14 @@ constexpr int kUidSize = 6;
 // Header (START code to PDL) plus checksum; a frame is this plus its parameter data.
 constexpr int kFrameWithoutData = 26;
 
+// Those the Art-Net road shares are taken from its layouts.
 namespace CommandClass {
 constexpr quint8 Discovery = 0x10;
 constexpr quint8 DiscoveryResponse = 0x11;
-constexpr quint8 Get = 0x20;
-constexpr quint8 GetResponse = 0x21;
-constexpr quint8 Set = 0x30;
-constexpr quint8 SetResponse = 0x31;
+constexpr quint8 Get = ArtNet::Packets::Rdm::GetCommand;
+constexpr quint8 GetResponse = ArtNet::Packets::Rdm::GetCommandResponse;
+constexpr quint8 Set = ArtNet::Packets::Rdm::SetCommand;
+constexpr quint8 SetResponse = Set + 1;
 } // namespace CommandClass
 
 namespace Pid {
