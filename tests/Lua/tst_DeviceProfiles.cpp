@@ -2,6 +2,7 @@
 #include "common/LogCapture.h"
 #include "common/ProfileRig.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -939,6 +940,61 @@ private Q_SLOTS:
             QVERIFY2(p.eval(QStringLiteral("ok")) == QLatin1String("true"), qPrintable(where + p.eval(QStringLiteral("message"))));
             const QString field = p.eval(QStringLiteral("e.entry.Field")).mid(4);
             QVERIFY2(int(target->config()->getField(field)->type) == int(KeltoManager::Config::Int), qPrintable(where));
+        }
+    }
+
+    // Nodes of every class and state draw every picture and icon the profiles name; each is in
+    // the resource tree.
+    void everyNamedPictureExists()
+    {
+        ProfileRig p;
+        QVERIFY(p.run(QStringLiteral("nodes = {}")));
+        for (int i = 1; i <= 14; ++i) {
+            p.rig.setPointer("fresh", p.addNode());
+            QVERIFY(p.run(QStringLiteral("nodes[#nodes + 1] = fresh")));
+        }
+        QVERIFY(p.run(QStringLiteral(R"(
+            local variants = {
+              { 'zenthraT4', { DMX_Source = 1, Port_Universe = {0, 0} } }, { 'zenthraT4', { NetworkInterfaceName = 'eth9' } },
+              { 'zenthraD4', { DMX_Source = 2 } }, { 'zenthraD4', { DMX_Source = 9 } }, { 'zenthraLite' }, { 'zenthraT16' },
+              { 'zenthraD6', { DEVICE_TYPE = '8u' } }, { 'zenthraD6' }, { 'KeltoSolo' },
+              { 'KeltoSolo', { DEVICE_TYPE = '6u', Default_Name = 'Quadrin Node 1x6' } }, { 'zenthraNova', { DEVICE_TYPE = '4u' } },
+              { 'zenthrahue6' }, { 'belcor' }, { 'zenthraD4', { NetworkInterfaceName = '[Virtual]' } },
+            }
+            icons, pictures = {}, {}
+            local function collect()
+              for _, row in ipairs(ui.rows) do
+                for _, cell in pairs(row.cells) do
+                  if cell.icon then icons[cell.icon] = true end
+                  if cell.image then pictures[cell.image] = true end
+                end
+              end
+            end
+            for i, variant in ipairs(variants) do
+              makeNode(nodes[i], variant[1], variant[2])
+              local device = drawNode(nodes[i])
+              collect()
+              device.online = false
+              device:drawAllFields('header')
+              collect()
+            end
+        )")));
+        const QString sortedKeys = QStringLiteral("(function(t) local k = {} for name in pairs(t) do k[#k + 1] = name end "
+                                                  "table.sort(k) return table.concat(k, ',') end)(%1)");
+        const QStringList icons = p.eval(sortedKeys.arg(QStringLiteral("icons"))).mid(4).split(',');
+        const QStringList pictures = p.eval(sortedKeys.arg(QStringLiteral("pictures"))).mid(4).split(',');
+        QCOMPARE(icons, (QStringList{ "IND_GOLD_RIGHT", "IND_GREEN_LEFT", "IND_GREEN_RIGHT", "IND_PURPLE_RIGHT", "IND_RED_LEFT",
+                                      "ethIcon", "ethIcon_RED", "null", "warning_orange" }));
+        QCOMPARE(pictures, (QStringList{ "16PORT", "4PORT", "4PORT_SCREEN", "4SPORT", "6PORT", "6PORT_LED", "8PORT", "BELCOR",
+                                         "LAMPOFF", "LITE", "QUADRIN_1x6" }));
+        for (const QString& icon : icons) {
+            if (icon != QLatin1String("null"))
+                QVERIFY2(QFile::exists(QStringLiteral(":/img/theme/%1.png").arg(icon)), qPrintable(icon));
+        }
+        // The identify blink shows the lit lamp too.
+        for (const QString& picture : pictures + QStringList{ "LAMPON" }) {
+            QImage image(QStringLiteral(":/img/%1.png").arg(picture));
+            QVERIFY2(!image.isNull() && image.hasAlphaChannel(), qPrintable(picture));
         }
     }
 
