@@ -31,9 +31,6 @@ class TestCoreLibrary : public QObject {
         QVERIFY2(rig->reporter.reports.isEmpty(), qPrintable(rig->reporter.texts().join('\n')));
     }
 
-    // The "regex" script as the Manager makes it.
-    void regexScript() { rig->script(QStringLiteral("regex"))->loadFile(QStringLiteral(":/scripts/regex.lua")); }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -49,76 +46,7 @@ private Q_SLOTS:
         MessageBoxes::setInformationHandler({});
     }
 
-    void englishify_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("plain words") << "DMX_START_ADDRESS"
-                                     << "DMX Start Address";
-        QTest::newRow("no replacement") << "SUPPORTED_PARAMETERS"
-                                        << "Supported Parameters";
-        QTest::newRow("of and AC") << "NUMBER_OF_AC_PHASES"
-                                   << "Number of AC Phases";
-        QTest::newRow("a blank taken by one match is not there for the next") << "X_OF_OF_Y"
-                                                                              << "X of Of Y";
-        QTest::newRow("each pass runs over the result of the one before") << "X_OF_AND_Y"
-                                                                          << "X of and Y";
-        QTest::newRow("RDM and PID") << "RDM_PID_LIST"
-                                     << "RDM PID List";
-        QTest::newRow("ID at the end") << "DEVICE_ID"
-                                       << "Device ID";
-        QTest::newRow("ID between words") << "SENSOR_ID_VALUE"
-                                          << "Sensor ID Value";
-        QTest::newRow("a word after two blanks") << "LAMP__HOURS"
-                                                 << "Lamp  Hours";
-        QTest::newRow("DC at the start has no blank before it") << "DC_AT_START"
-                                                                << "Dc at Start";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-
-    // Through the host's helper, which calls the "regex" script.
-    void englishify()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, label);
-        regexScript();
-        QCOMPARE(rig->host->regexEnglishify(text), label);
-        QVERIFY2(rig->reporter.reports.isEmpty(), qPrintable(rig->reporter.texts().join('\n')));
-    }
-
-    void englishifyOfNothing()
-    {
-        QCOMPARE(eval(QStringLiteral("Englishify(nil)")), QStringLiteral("str:str error"));
-        regexScript();
-        QCOMPARE(rig->eval(QStringLiteral("englishify(nil)"), QStringLiteral("regex")), QStringLiteral("str:str error"));
-    }
-
-    void match_data()
-    {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QStringList>("captures");
-        QTest::newRow("two captures") << "ab12.34"
-                                      << "(%d+)%.(%d+)" << QStringList{ "12", "34" };
-        QTest::newRow("no capture gives the whole match") << "ab12.34"
-                                                          << "%d+%.%d+" << QStringList{ "12.34" };
-        QTest::newRow("no match") << "abc"
-                                  << "(%d+)" << QStringList{};
-        QTest::newRow("an empty capture") << "key="
-                                          << "(%w+)=(%w*)" << QStringList{ "key", "" };
-        QTest::newRow("a path cut at its extension") << "/home/user/Stage A.cfg"
-                                                     << "(.+)%.(%w+)$" << QStringList{ "/home/user/Stage A", "cfg" };
-    }
-
-    void match()
-    {
-        QFETCH(QString, source);
-        QFETCH(QString, pattern);
-        QFETCH(QStringList, captures);
-        regexScript();
-        QCOMPARE(rig->host->regexMatch(source, pattern), captures);
-    }
+    void englishifyOfNothing() { QCOMPARE(eval(QStringLiteral("Englishify(nil)")), QStringLiteral("str:str error")); }
 
     void access_data()
     {

@@ -1,6 +1,7 @@
 #include "Logging/Logging.h"
 #include "common/LogCapture.h"
 #include "common/ProfileRig.h"
+#include "sim/ZenthraNodeLayouts.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -124,6 +125,37 @@ private Q_SLOTS:
         QCOMPARE(p.eval(QStringLiteral("device.ports")), ports);
         QCOMPARE(p.eval(QStringLiteral("device.port16 == true")), port16 ? QStringLiteral("true") : QStringLiteral("false"));
         QCOMPARE(p.node->config()->getField(QStringLiteral("PORT_COUNT"))->getValueInt(), portCountField);
+    }
+
+    void simulatedModels_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("nodeClass");
+        QTest::addColumn<int>("stateBytes");
+        QTest::addColumn<QString>("ports");
+        QTest::newRow("T4") << 0 << "zenthraT4" << 8 << "{1=int:4,2=true}";
+        QTest::newRow("D4") << 1 << "zenthraD4" << 4 << "{1=int:4,2=false}";
+        QTest::newRow("T16") << 2 << "zenthraT16" << 16 << "{1=int:16,2=false}";
+        QTest::newRow("new generation") << 3 << "zenthraNova" << 8 << "{1=int:8,2=false}";
+        QTest::newRow("Lite") << 4 << "zenthraLite" << 4 << "{1=int:2,2=false}";
+        QTest::newRow("RGB pixel node") << 5 << "zenthrahue6" << 6 << "{1=int:6,2=false}";
+        QTest::newRow("mode driver") << 6 << "belcor" << 8 << "{1=int:4,2=false}";
+    }
+
+    // The node simulator's type texts are those the scripts know the models by.
+    void simulatedModels()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, nodeClass);
+        QFETCH(int, stateBytes);
+        QFETCH(QString, ports);
+        ProfileRig p;
+        const QByteArray type = KeltoTest::ZenthraNodeLayouts::deviceTypeOf(kind);
+        QVERIFY(p.run(QStringLiteral("makeNode(node, '%1', { DEVICE_TYPE = '%2', Port_State = {string.byte(string.rep('\\2', %3), 1, -1)} }) "
+                                     "device = ZenthraDevice(node)")
+                          .arg(nodeClass, QString::fromUtf8(type))
+                          .arg(stateBytes)));
+        QCOMPARE(p.eval(QStringLiteral("{device.ports, device.port16 == true}")), ports);
     }
 
     // Values as the node holds them, whatever they contain.
