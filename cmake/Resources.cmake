@@ -1,5 +1,10 @@
 # The embedded resource tree: every file below resources/ is compiled in under ":/",
 # so adding a script or image needs no list to be kept by hand.
+# The two fonts are not kept in the repository: scripts/fonts.sh (run by scripts/deps.sh)
+# fetches them into KELTO_FONTS_DIR, and they are embedded as ":/fonts/<name>".
+set(KELTO_FONTS_DIR "${PROJECT_SOURCE_DIR}/.deps/fonts" CACHE PATH "Folder holding the fonts the program embeds")
+set(KELTO_FONT_FILES SCP_SB_NS.ttf DroidSansMono.ttf)
+
 function(kelto_generate_qrc out_var)
   set(res_dir "${PROJECT_SOURCE_DIR}/resources")
   file(GLOB_RECURSE res_files CONFIGURE_DEPENDS RELATIVE "${res_dir}" "${res_dir}/*")
@@ -7,6 +12,13 @@ function(kelto_generate_qrc out_var)
   set(content "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n")
   foreach(f IN LISTS res_files)
     string(APPEND content "  <file alias=\"${f}\">${res_dir}/${f}</file>\n")
+  endforeach()
+  foreach(font IN LISTS KELTO_FONT_FILES)
+    set(font_path "${KELTO_FONTS_DIR}/${font}")
+    if(NOT EXISTS "${font_path}")
+      message(FATAL_ERROR "Font ${font_path} is missing: run scripts/fonts.sh (scripts/deps.sh runs it too)")
+    endif()
+    string(APPEND content "  <file alias=\"fonts/${font}\">${font_path}</file>\n")
   endforeach()
   string(APPEND content "</qresource>\n</RCC>\n")
   set(qrc "${CMAKE_BINARY_DIR}/keltoresources.qrc")

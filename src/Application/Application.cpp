@@ -1,17 +1,16 @@
 #include "Application/Application.h"
 
-#include "Application/ChangeLogMarker.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
+#include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QSurfaceFormat>
@@ -73,11 +72,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
 
-    const ChangeLogMarker marker(QDir::tempPath(), QString::fromLatin1(kProgramVersion));
-    if (marker.claimFirstStart())
-        KM_CORE_LOG(spdlog::level::debug, "First start of version {0}", kProgramVersion);
+    // The change log is shown once per version by its window, which claims the marker as it
+    // opens (ChangeLogMarker::forRunningVersion); with no such window, nothing may claim it.
 
     return exec();
 }

@@ -19,6 +19,9 @@ public:
     Application(int& argc, char** argv);
     int run();
 
+    // True when the "luaexec" option asked for the Lua console at start.
+    bool luaConsoleRequested() const { return luaExecRequested; }
+
 private:
     bool luaExecRequested = false;
 };

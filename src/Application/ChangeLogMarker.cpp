@@ -1,5 +1,8 @@
 #include "Application/ChangeLogMarker.h"
 
+#include "Application/Application.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,7 +13,12 @@ ChangeLogMarker::ChangeLogMarker(const QString& folder, const QString& version)
 {
 }
 
-bool ChangeLogMarker::claimFirstStart() const
+ChangeLogMarker ChangeLogMarker::forRunningVersion()
+{
+    return ChangeLogMarker(QDir::tempPath(), QString::fromLatin1(kProgramVersion));
+}
+
+bool ChangeLogMarker::claimShowing() const
 {
     QFile existing(markerPath);
     if (existing.open(QIODevice::ReadOnly))

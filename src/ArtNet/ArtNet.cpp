@@ -64,10 +64,24 @@ bool fitsOneMessage(quint16 pid, const QByteArray& data)
     return false;
 }
 
+QByteArray queuedMessageStatus() { return QByteArray(1, char(Packets::Rdm::StatusError)); }
+
+QTimer* namedTimer(QObject* parent, const char* name, Qt::TimerType type = Qt::CoarseTimer)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setTimerType(type);
+    return timer;
+}
+
 } // namespace
 
 ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent)
-    : I_ArtNet(parent), network(network), zenthra(zenthra)
+    : I_ArtNet(parent), network(network), zenthra(zenthra), pollTimer(namedTimer(this, "pollTimer")),
+      todRequestTimer(namedTimer(this, "todRequestTimer")), sendQueueTimer(namedTimer(this, "sendQueueTimer")),
+      ackTimer(namedTimer(this, "ackTimer")),
+      // Its count of ticks decides when a responder is offline.
+      responderTimer(namedTimer(this, "responderTimer", Qt::PreciseTimer)), logLimiter([this] { return now(); })
 {
     KM_CORE_LOG(spdlog::level::info, "Initializing ArtNet");
     registerMetaTypes();
@@ -77,16 +91,16 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
     Network::PacketNotifier* notifier = network.openSocket(Packets::kPort);
     connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &ArtNet::art_receive_packet);
 
-    connect(&ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
-    connect(&pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
-    connect(&todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
-    connect(&sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
-    connect(&responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
-    ackTimer.start(kAckTimerTickMs);
-    pollTimer.start(kPollIntervalMs);
-    todRequestTimer.start(kTodRequestIntervalMs);
-    sendQueueTimer.start(kSendQueueIntervalMs);
-    responderTimer.start(kResponderTickMs);
+    connect(ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
+    connect(pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
+    connect(todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
+    connect(sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
+    connect(responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
+    ackTimer->start(kAckTimerTickMs);
+    pollTimer->start(kPollIntervalMs);
+    todRequestTimer->start(kTodRequestIntervalMs);
+    sendQueueTimer->start(kSendQueueIntervalMs);
+    responderTimer->start(kResponderTickMs);
     KM_CORE_LOG(spdlog::level::debug, "ArtNet Initialised");
 }
 
@@ -124,6 +138,7 @@ void ArtNet::removeStream(I_ArtNetStream* stream)
 I_ArtNetDevice* ArtNet::addUSBDevice(I_UsbRdmInterface* usb)
 {
     auto* device = new USBArtNetDevice(this, usb);
+    device->setClock([this] { return now(); });
     device->setAddress(kUsbPlaceholderAddress);
     listDevice(device);
     // The USB side owns the device: however it goes, the list and the responders must not
@@ -225,7 +240,16 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
         return;
     }
 
+    if (nodesByIdentity.size() >= kMaxNodes) {
+        if (!nodeListFullLogged) {
+            nodeListFullLogged = true;
+            KM_WARN(kChannel, "{0} Art-Net nodes listed: replies from further nodes are ignored ({1} first)",
+                    nodesByIdentity.size(), address);
+        }
+        return;
+    }
     auto* node = new ArtNetDevice(this);
+    node->setClock([this] { return now(); });
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
     listDevice(node);
@@ -283,21 +307,28 @@ I_ArtNetDevice* ArtNet::findSendingNode(const QHostAddress& sender) const
     return found;
 }
 
-void ArtNet::queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID)
+bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, Packets::kPort); }
+
+bool ArtNet::queueTakes(SendClass sendClass)
 {
-    queue.push_back(QueuedDatagram{ address, data, sendID });
+    if (queue.accepts(sendClass))
+        return true;
+    if (sendClass == SendClass::FollowUp && mayLog(QStringLiteral("follow-up dropped")))
+        KM_WARN(kChannel, "Send queue full ({0} datagrams wait): RDM follow-ups are dropped", queue.size());
+    if (sendClass == SendClass::Background && mayLog(QStringLiteral("background refused")))
+        KM_DEBUG(kChannel, "Send queue full ({0} datagrams wait): background RDM requests are refused", queue.size());
+    return false;
 }
 
-void ArtNet::sendArtPoll() { queueDatagram(kBroadcast, Packets::buildPoll(), -1); }
+void ArtNet::sendArtPoll() { queue.push(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() }); }
 
 void ArtNet::sendQueueTick()
 {
-    if (queue.empty())
+    const std::optional<QueuedDatagram> next = queue.takeNext();
+    if (!next)
         return;
-    const QueuedDatagram next = std::move(queue.front());
-    queue.pop_front();
-    Q_EMIT SentPacket(next.sendID);
-    QNetworkDatagram datagram(next.data, next.address, Packets::kPort);
+    Q_EMIT SentPacket(next->sendID);
+    QNetworkDatagram datagram(next->data, next->address, Packets::kPort);
     network.sendDatagram(datagram);
 }
 
@@ -316,15 +347,17 @@ void ArtNet::sendTodRequest()
     if (!zenthra)
         return;
     const QVector<quint16> universes = ZenthraRdmPorts::rdmUniverses(*zenthra->devices());
+    // A request still waiting already asks for the same universes.
     for (const QByteArray& packet : Packets::buildTodRequests(universes))
-        queueDatagram(kBroadcast, packet, -1);
+        queue.pushOnce(SendClass::Control, QueuedDatagram{ kBroadcast, packet });
 }
 
 void ArtNet::flushTod()
 {
     if (zenthra) {
         for (const auto& target : ZenthraRdmPorts::flushTargets(*zenthra->devices()))
-            queueDatagram(kBroadcast, Packets::buildTodControlFlush(target.first, target.second), -1);
+            queue.push(SendClass::Control,
+                       QueuedDatagram{ kBroadcast, Packets::buildTodControlFlush(target.first, target.second) });
     }
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed)
@@ -354,7 +387,8 @@ void ArtNet::updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port
     if (!zenthraNode || zenthraNode->deviceType() != Zenthra::ZenthraNova)
         return;
     if (port < 1 || port > ZenthraRdmPorts::kMaxPorts) {
-        KM_DEBUG(kChannel, "TOO MANY PORTS FOR ARTNET DEVICE");
+        if (mayLog(QStringLiteral("port out of range")))
+            KM_DEBUG(kChannel, "TOO MANY PORTS FOR ARTNET DEVICE");
         return;
     }
     ZenthraRdmPorts::storeResponderCount(zenthraNode->config(), port, count);
@@ -366,6 +400,8 @@ void ArtNet::sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 po
     ArtRdmDevice* record = respondersByUid.value(uid);
     if (!record) {
         record = createResponder(uid, node);
+        if (!record)
+            return;
         record->portAddress = portAddress;
         Q_EMIT ArtRDMDeviceAdded(record, node);
         return;
@@ -384,6 +420,14 @@ void ArtNet::sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 po
 
 ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* parent)
 {
+    if (respondersByUid.size() >= kMaxResponders) {
+        if (!responderListFullLogged) {
+            responderListFullLogged = true;
+            KM_WARN(kChannel, "{0} RDM responders listed: further responders are ignored ({1} first)",
+                    respondersByUid.size(), uid.toHex(':'));
+        }
+        return nullptr;
+    }
     auto* record = new ArtRdmDevice(uid);
     record->parentDevice = parent;
     parent->addRdmDevice(record);
@@ -409,6 +453,11 @@ ArtRdmDevice* ArtNet::responderBehind(const I_ArtNetDevice* parent, const QByteA
 
 void ArtNet::rdmDeviceTimeoutTick()
 {
+    for (auto record = gathering.begin(); record != gathering.end();) {
+        (*record)->overflowData.releaseStale(now());
+        record = (*record)->overflowData.isEmpty() ? gathering.erase(record) : std::next(record);
+    }
+
     // Copies: a receiver may add devices or responders while the signals go out.
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed) {
@@ -424,24 +473,30 @@ void ArtNet::rdmDeviceTimeoutTick()
     }
 }
 
-uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                     RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn);
+    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn, requestClass);
 }
 
-uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn)
+uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                     RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn);
+    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn, requestClass);
 }
 
 uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                           uchar tn)
+                           uchar tn, RdmRequestClass requestClass)
 {
     ArtRdmDevice* record = respondersByUid.value(uid);
     I_ArtNetDevice* parent = record ? record->parentDevice : nullptr;
     if (!parent)
         return 0;
     if (!fitsOneMessage(pid, data))
+        return tn;
+    const SendClass sendClass = requestClass == RdmRequestClass::Background ? SendClass::Background : SendClass::User;
+    // A USB interface keeps a queue of its own.
+    if (parent->kind() == I_ArtNetDevice::NetworkNode && !queueTakes(sendClass))
         return tn;
     const bool isGet = commandClass == Packets::Rdm::GetCommand;
     record->requestPid = pid;
@@ -458,34 +513,30 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
     }
     if (isGet)
         record->requestData.insert(pid, data);
-    record->requestTn = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID);
+    record->queuedMessageFetches.reset(tn);
+    record->requestTn
+        = queueArtRdm(parent->address(), record->portAddress, uid, commandClass, pid, data, tn, sendID, sendClass);
     return record->requestTn;
 }
 
 uchar ArtNet::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                          quint16 pid, const QByteArray& data, uchar tn, int* sendID)
+                          quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass)
 {
     const std::optional<QByteArray> datagram
         = fitsOneMessage(pid, data) ? Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn) : std::nullopt;
-    if (!datagram)
+    if (!datagram || !queueTakes(sendClass))
         return tn;
     const int id = takeSendId();
     if (sendID)
         *sendID = id;
-    queueDatagram(address, *datagram, id);
+    queue.push(sendClass, QueuedDatagram{ address, *datagram, id });
     return tn;
 }
 
 void ArtNet::cancelSend(int sendID)
 {
-    if (sendID < 0)
+    if (sendID < 0 || queue.cancel(sendID))
         return;
-    for (auto entry = queue.begin(); entry != queue.end(); ++entry) {
-        if (entry->sendID == sendID) {
-            queue.erase(entry);
-            return;
-        }
-    }
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed)
         device->cancelRequest(sendID);
@@ -516,48 +567,73 @@ void ArtNet::RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
         RDMProcessTIMER(record, node, *reply);
         return;
     case Response::NackReason:
+        record->overflowData.release(pid);
         Q_EMIT RDM_REQUEST_REPLY(record, reply->swappedPid, reply->parameterData, false, tn, reply->isGet());
         break;
     case Response::AckOverflow:
-        if (!record->overflowData.append(pid, tn, reply->parameterData)) {
-            KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
+        gathering.insert(record);
+        if (!record->overflowData.append(pid, tn, reply->parameterData, now())) {
+            if (mayLog(QStringLiteral("overflow cap")))
+                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
             return;
         }
-        // The rest of the same answer: no new send id, as nothing new waits for it.
-        if (const std::optional<QByteArray> again = Packets::buildRdm(
-                record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, record->requestData.value(pid), tn))
-            queueDatagram(node->address(), *again, -1);
+        // The rest of the same answer. A responder asked for the parameter itself would start
+        // it over, so an answer that a queued-message fetch brought is fetched on the same way.
+        if (record->queuedMessageFetches.test(tn))
+            queueFollowUp(node->address(), record, Packets::Rdm::QueuedMessagePid, queuedMessageStatus(), tn);
+        else
+            queueFollowUp(node->address(), record, pid, record->requestData.value(pid), tn);
         return;
     default:
         return;
     }
+    record->queuedMessageFetches.reset(tn);
     if (pid == Packets::Rdm::QueuedMessagePid && reply->messageCount != 0)
-        queueQueuedMessageGet(node->address(), record->portAddress, record->uid(), 0);
+        queueQueuedMessageGet(node->address(), record->portAddress, record, 0);
 }
 
 void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply)
 {
-    KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
+    if (mayLog(QStringLiteral("ack timer")))
+        KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
     // A SET is not done yet: the queued answer may still be a NACK, so only the wait is
     // extended, for GET and SET alike.
     Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, reply.swappedPid, reply.transactionNumber);
     // E1.20's estimate in 100 ms units; missing bytes read as 0.
     const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
-    announcedAnswers.add(
-        AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber });
+    // Not fetched when the list is full: the request then times out as for a lost answer.
+    if (!announcedAnswers.add(
+            AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })
+        && mayLog(QStringLiteral("announced answers full")))
+        KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", AckTimerList::kMaxEntries);
 }
 
 void ArtNet::ackTimerTick()
 {
     const std::optional<AckTimerEntry> due = announcedAnswers.tick();
-    if (due)
-        queueQueuedMessageGet(due->address, due->portAddress, due->uid, due->tn);
+    if (!due)
+        return;
+    if (ArtRdmDevice* record = respondersByUid.value(due->uid))
+        queueQueuedMessageGet(due->address, due->portAddress, record, due->tn);
 }
 
-void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn)
+void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn)
 {
-    queueArtRdm(address, portAddress, uid, Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
-                QByteArray(1, char(Packets::Rdm::StatusError)), tn, nullptr);
+    int sendID = -1;
+    queueArtRdm(address, portAddress, record->uid(), Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
+                queuedMessageStatus(), tn, &sendID, SendClass::FollowUp);
+    if (sendID >= 0)
+        record->queuedMessageFetches.set(tn);
+}
+
+void ArtNet::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
+                           uchar tn)
+{
+    // No send id: nothing new waits for it.
+    const std::optional<QByteArray> datagram
+        = Packets::buildRdm(record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, data, tn);
+    if (datagram && queueTakes(SendClass::FollowUp))
+        queue.push(SendClass::FollowUp, QueuedDatagram{ address, *datagram });
 }
 
 // --- The USB road's reports ---
@@ -569,6 +645,8 @@ void ArtNet::usbResponderFound(I_ArtNetDevice* usb, QByteArray uid)
     ArtRdmDevice* record = respondersByUid.value(uid);
     if (!record) {
         record = createResponder(uid, usb);
+        if (!record)
+            return;
         record->countdown = ArtRdmDevice::kUsbCountdown;
         Q_EMIT ArtRDMDeviceAdded(record, usb);
         return;

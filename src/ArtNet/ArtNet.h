@@ -3,13 +3,14 @@
 #include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
+#include "ArtNet/SendQueue.h"
+#include "Network/WarningLimiter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 
 namespace KeltoManager::Network {
@@ -26,14 +27,6 @@ namespace Packets {
 struct RdmReply;
 }
 
-// One datagram waiting in the send queue; every one goes to port 6454.
-struct QueuedDatagram {
-    QHostAddress address;
-    QByteArray data;
-    // -1 when no request waits for it.
-    int sendID = -1;
-};
-
 // The Art-Net controller: finds nodes with ArtPoll and tracks them, turns received ArtDmx into
 // ArtDmxData, paces its control traffic through a 16 ms send queue, and owns the output
 // streams. On the RDM side it finds responders behind Zenthra nodes' RDM ports (ArtTodRequest,
@@ -49,6 +42,9 @@ public:
     static constexpr int kResponderTickMs = 100;
     // An ArtTodData announcing more responders on its port than this is not taken.
     static constexpr int kMaxUidTotal = 200;
+    // Nodes and responders are kept for the whole run; new ones beyond these are ignored.
+    static constexpr int kMaxNodes = 4096;
+    static constexpr int kMaxResponders = 32768;
     static inline const QHostAddress kUsbPlaceholderAddress{ QStringLiteral("1.2.3.4") };
 
     // The process-wide controller on the system's network, made on first use.
@@ -66,8 +62,10 @@ public:
     I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     ArtRdmDevice* findRdmDevice(const void* pointer) const override { return respondersByPointer.value(pointer); }
     void removeStream(I_ArtNetStream* stream) override;
-    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
-    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) override;
+    uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 RdmRequestClass requestClass = RdmRequestClass::User) override;
+    uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                 RdmRequestClass requestClass = RdmRequestClass::User) override;
     void flushTod() override;
     I_ArtNetStream* createStream(const QHostAddress& address, quint16 port, quint16 universe, quint16 intervalMs,
                                  const QByteArray& levels) override;
@@ -84,15 +82,17 @@ public:
     void TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
     // An ArtRdm reply from `node` (null when the sender is not listed).
     void RDMProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
-    // Queues an ArtRdm for the node at `address` and takes a send id for it, written to
-    // `sendID` (which may be null). Returns tn. Parameter data over 231 bytes cannot be
-    // framed: it is logged and nothing is queued.
+    // Queues an ArtRdm of that class for the node at `address` and takes a send id for it,
+    // written to `sendID` (which may be null). Returns tn. Parameter data over 231 bytes
+    // cannot be framed: it is logged and nothing is queued. A class the full queue does not
+    // take is not queued either, and takes no send id.
     uchar queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                      quint16 pid, const QByteArray& data, uchar tn, int* sendID);
+                      quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass);
 
-    const std::deque<QueuedDatagram>& sendQueue() const { return queue; }
+    const SendQueue& sendQueue() const { return queue; }
     const AckTimerList& ackTimers() const { return announcedAnswers; }
-    // Milliseconds of a monotonic clock; the repeat filter measures its window with it.
+    // Milliseconds of a monotonic clock: the repeat filter, the log limits, the overflow
+    // gathers and the nodes' online timers measure time with it.
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
 public Q_SLOTS:
@@ -113,26 +113,35 @@ public Q_SLOTS:
     void sendQueueTick();
     // Counts the announced answers down and fetches at most one that is due.
     void ackTimerTick();
-    // Counts every responder down; one at 0 is reported offline, on every tick.
+    // Counts every responder down; one at 0 is reported offline, on every tick. Releases the
+    // overflow parts of abandoned sequences.
     void rdmDeviceTimeoutTick();
 
 private:
     void listDevice(I_ArtNetDevice* device);
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
-    void queueDatagram(const QHostAddress& address, const QByteArray& data, int sendID);
+    // A line that network input or a full queue would repeat may be written now.
+    bool mayLog(const QString& subject);
+    // False, with a log line, when the full queue does not take that class now.
+    bool queueTakes(SendClass sendClass);
     int takeSendId();
     uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                       uchar tn);
+                       uchar tn, RdmRequestClass requestClass);
     void updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count);
     void sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress);
+    // Null, logged once, when the list is full.
     ArtRdmDevice* createResponder(const QByteArray& uid, I_ArtNetDevice* parent);
     // Moves the record from its parent (if it still has one) to `parent`.
     void adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent);
     // The record with that UID if it is listed behind `parent`; otherwise null.
     ArtRdmDevice* responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const;
     void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply);
-    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, uchar tn);
+    // Fetches the responder's queued message and remembers tn as a fetch.
+    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn);
+    // A GET that continues what the responder is sending; dropped while the queue is full.
+    void queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
+                       uchar tn);
     void indexAddress(ArtNetDevice* node, const QHostAddress& address);
     I_ArtNetDevice* firstListedAt(const QHostAddress& address, I_ArtNetDevice* best) const;
 
@@ -142,12 +151,13 @@ private:
     QHash<const void*, I_ArtNetDevice*> devicesByPointer;
     QList<I_ArtNetStream*> streams;
     RepeatFilter repeatFilter;
-    std::deque<QueuedDatagram> queue;
-    QTimer pollTimer;
-    QTimer todRequestTimer;
-    QTimer sendQueueTimer;
-    QTimer ackTimer;
-    QTimer responderTimer;
+    SendQueue queue;
+    // Children named after their member, so tests find them.
+    QTimer* const pollTimer;
+    QTimer* const todRequestTimer;
+    QTimer* const sendQueueTimer;
+    QTimer* const ackTimer;
+    QTimer* const responderTimer;
 
     // The controller owns the records; one record per UID, found by the hash, since
     // thousands are listed every second.
@@ -155,6 +165,8 @@ private:
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
     QHash<const void*, ArtRdmDevice*> respondersByPointer;
     AckTimerList announcedAnswers;
+    // Responders that may hold overflow parts.
+    QSet<ArtRdmDevice*> gathering;
     int nextSendId = 0;
 
     // Network nodes by identity (MAC, or address for nodes that report no MAC), and by their
@@ -166,6 +178,10 @@ private:
     QHash<const I_ArtNetDevice*, int> listingOrder;
 
     QSet<quint16> portsWithoutSocketWarned;
+    bool nodeListFullLogged = false;
+    bool responderListFullLogged = false;
+    // Lines that network input or a full queue would repeat.
+    Network::WarningLimiter logLimiter;
     QElapsedTimer monotonic;
     std::function<qint64()> now;
 };

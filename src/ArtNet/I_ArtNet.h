@@ -14,6 +14,11 @@ class I_ArtNetDevice;
 class I_ArtNetStream;
 class I_UsbRdmInterface;
 
+// Who waits for an RDM request. Background requests (a new responder's first fetch, the
+// regular polling and what they trigger) leave after everything else, and are refused while
+// the send queue is full; everything else is a user request.
+enum class RdmRequestClass { User, Background };
+
 // The Art-Net controller as the rest of the program sees it: the node list and its events,
 // received DMX, the output streams, and RDM on both roads (Art-Net nodes and USB interfaces).
 //
@@ -49,8 +54,14 @@ public:
     // and `pid` is the real parameter id. Returns the transaction number; 0, with nothing
     // sent and `sendID` untouched, when no device holds the UID. Parameter data over 231
     // bytes does not fit one RDM message: it is logged, and nothing is sent on either road.
-    virtual uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
-    virtual uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn) = 0;
+    // A background request for an Art-Net node is refused while the send queue is full:
+    // nothing is queued and `sendID` is left untouched.
+    virtual uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                         RdmRequestClass requestClass = RdmRequestClass::User)
+        = 0;
+    virtual uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
+                         RdmRequestClass requestClass = RdmRequestClass::User)
+        = 0;
     // Forced rediscovery: ArtTodControl flushes for every port of every online Zenthra node,
     // and a new discovery on every USB interface.
     virtual void flushTod() = 0;

@@ -172,4 +172,18 @@ std::shared_ptr<spdlog::logger> getLuaPrintLogger(const std::string& name)
     return logger;
 }
 
+QString escapeControl(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        // Cc: U+0000 to U+001F and U+007F to U+009F.
+        if (c.category() == QChar::Other_Control)
+            escaped += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace KeltoManager::Logging

@@ -27,6 +27,10 @@ std::shared_ptr<spdlog::logger> coreLogger();
 std::shared_ptr<spdlog::logger> getLogger(const std::string& name);
 std::shared_ptr<spdlog::logger> getLuaPrintLogger(const std::string& name);
 
+// Text from outside (node names, paths) made safe for one log line: control characters
+// become "\xNN", so they can neither break the line nor forge another.
+QString escapeControl(const QString& text);
+
 // The file name without its folder, cut at the last '/' or '\'.
 constexpr const char* baseName(const char* path)
 {

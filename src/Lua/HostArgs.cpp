@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <limits>
+
 namespace KeltoManager::Lua::HostArgs {
 namespace {
 
@@ -29,6 +31,23 @@ qint64 integer(lua_State* state, int position)
     int isInteger = 0;
     const lua_Integer value = lua_tointegerx(state, position, &isInteger);
     return isInteger ? value : 0;
+}
+
+int smallInteger(lua_State* state, int position)
+{
+    const qint64 value = integer(state, position);
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max()));
+}
+
+QColor colour(lua_State* state, int first)
+{
+    const qint64 red = integer(state, first);
+    const qint64 green = integer(state, first + 1);
+    const qint64 blue = integer(state, first + 2);
+    const auto inRange = [](qint64 value) { return value >= 0 && value <= 255; };
+    if (!inRange(red) || !inRange(green) || !inRange(blue))
+        return QColor();
+    return QColor(int(red), int(green), int(blue));
 }
 
 const void* pointer(lua_State* state, int position)

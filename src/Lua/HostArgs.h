@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 struct lua_State;
@@ -31,6 +32,11 @@ QString text(lua_State* state, int position);
 // An integer, a float with an integral value, or a string holding such a number; anything
 // else gives 0.
 qint64 integer(lua_State* state, int position);
+// `integer` cut to int's range (columns, sizes, counts).
+int smallInteger(lua_State* state, int position);
+// Three integers r, g, b from `first` on as an opaque colour; any of them outside 0..255
+// gives an invalid colour.
+QColor colour(lua_State* state, int first);
 // The address a light userdata holds; null for any other value.
 const void* pointer(lua_State* state, int position);
 // The elements 1 to the table's raw length, each read as `integer` does and cut to its low

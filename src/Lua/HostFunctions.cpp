@@ -1,7 +1,9 @@
 #include "Lua/HostFunctions.h"
 
 #include "Lua/DeviceHostFunctions.h"
+#include "Lua/ListHostFunctions.h"
 #include "Lua/Lua.h"
+#include "Lua/PortViewHostFunctions.h"
 #include "Lua/SystemHostFunctions.h"
 
 #include <lua.hpp>
@@ -15,8 +17,7 @@ struct HostFunction {
 };
 
 // The host functions every script sees, in registration order. Each is a plain C function
-// without upvalues; those that need the host find it with Lua::fromState. Groups still to
-// come take their places as marked.
+// without upvalues; those that need the host find it with Lua::fromState.
 const HostFunction kHostFunctions[] = {
     { "GetSystemTime", &SystemFunctions::currentTime },
     { "include", &Lua::_include },
@@ -36,9 +37,38 @@ const HostFunction kHostFunctions[] = {
     { "_zt_getUpdateField", &DeviceFunctions::zenthraWriteField },
     { "_an_getDeviceCount", &DeviceFunctions::artnetDeviceCount },
     { "_an_getDeviceByPointer", &DeviceFunctions::artnetDeviceFields },
-    // the _ml_ functions
+    { "_ml_setColumnCount", &ListFunctions::setColumnCount },
+    { "_ml_getColumnCount", &ListFunctions::columnCount },
+    { "_ml_setColumnSize", &ListFunctions::setColumnSize },
+    { "_ml_getItemCount", &ListFunctions::itemCount },
+    { "_ml_setItemHeight", &ListFunctions::setItemHeight },
+    { "_ml_createItem", &ListFunctions::createItem },
+    { "_ml_createItem_zt", &ListFunctions::createNodeItem },
+    { "_ml_deleteItem", &ListFunctions::deleteItem },
+    { "_ml_setItemColumnText", &ListFunctions::setItemColumnText },
+    { "_ml_getItemColumnText", &ListFunctions::itemColumnText },
+    { "_ml_setItemColumnTextColor", &ListFunctions::setItemColumnTextColor },
+    { "_ml_setItemSelected", &ListFunctions::setItemSelected },
+    { "_ml_expand", &ListFunctions::expand },
+    { "_ml_setHidden", &ListFunctions::setHidden },
+    { "_ml_setItemColumnTextBackgroundColor", &ListFunctions::setItemColumnTextBackgroundColor },
+    { "_ml_setItemColumnTextStyle", &ListFunctions::setItemColumnTextStyle },
+    { "_ml_setItemIcon", &ListFunctions::setItemIcon },
+    { "_ml_setItemIconSize", &ListFunctions::setItemIconSize },
+    { "_ml_setItemData", &ListFunctions::setItemData },
+    { "_ml_setItemTextAlignment", &ListFunctions::setItemTextAlignment },
+    { "_ml_isExpanded", &ListFunctions::isExpanded },
+    { "_ml_setColumnImage", &ListFunctions::setColumnImage },
+    { "_ml_setColumnImageColor", &ListFunctions::setColumnImageColor },
     { "_net_isInterfaceUp", &SystemFunctions::isInterfaceUp },
-    // the _dlgl_ functions
+    { "_dlgl_createPortView", &PortViewFunctions::createPortView },
+    { "_dlgl_setPortViewSize", &PortViewFunctions::setPortViewSize },
+    { "_dlgl_setPortBoxColor", &PortViewFunctions::setPortBoxColor },
+    { "_dlgl_setPortUni", &PortViewFunctions::setPortUniverse },
+    { "_dlgl_setPortDevCount", &PortViewFunctions::setPortDeviceCount },
+    { "_dlgl_setDir", &PortViewFunctions::setDirection },
+    { "_dlgl_setDirHighlight", &PortViewFunctions::setDirectionHighlight },
+    { "_dlgl_setAddress", &PortViewFunctions::setStartAddress },
     { "_rdm_getDeviceByPointer", &DeviceFunctions::rdmDeviceFields },
     { "_rdm_get", &DeviceFunctions::rdmRequest },
     { "_rdm_set", &DeviceFunctions::rdmRequest },

@@ -8,6 +8,7 @@
 #include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/ModularList/UIModularList.h"
 
 #include <QTimer>
 
@@ -136,6 +137,16 @@ void Lua::setModularList(const QString& name, UI::UIModularList* list)
 }
 
 UI::UIModularList* Lua::modularList(const QString& name) const { return modularLists.value(name); }
+
+QList<UI::UIModularList*> Lua::registeredLists() const
+{
+    QList<UI::UIModularList*> lists;
+    for (const QPointer<UI::UIModularList>& list : modularLists) {
+        if (list)
+            lists.append(list);
+    }
+    return lists;
+}
 
 void Lua::broadcastEvent(const QString& event)
 {

@@ -5,6 +5,7 @@
 #include "Lua/LuaScript/ErrorReporter.h"
 
 #include <QMap>
+#include <QPointer>
 
 class QTimer;
 struct lua_State;
@@ -42,8 +43,10 @@ public:
     QStringList regexMatch(const QString& source, const QString& pattern) override;
     QString regexEnglishify(const QString& text) override;
 
-    // The list registered under that name, or null.
+    // The list registered under that name, or null (also once the list is gone).
     KeltoManager::UI::UIModularList* modularList(const QString& name) const;
+    // Every registered list that still exists.
+    QList<KeltoManager::UI::UIModularList*> registeredLists() const;
     // The host that created the state (for host functions, which carry no upvalues).
     static Lua* fromState(lua_State* state);
     const HostServices& hostServices() const { return services; }
@@ -60,7 +63,7 @@ private:
     Resource::I_ResourceManager* resources;
     QList<I_LuaScript*> scripts;
     QStringList scriptNames;
-    QMap<QString, KeltoManager::UI::UIModularList*> modularLists;
+    QMap<QString, QPointer<KeltoManager::UI::UIModularList>> modularLists;
     QTimer* tickTimer;
     I_ErrorReporter& reporter;
     const HostServices services;

@@ -17,7 +17,8 @@ public:
     // True once a socket was opened for the port (even one whose bind failed): only then
     // does sendDatagram send anything to that port.
     virtual bool hasSocket(quint16 port) const = 0;
-    // Sends once per enabled interface; the datagram's interface index and sender are set per send.
+    // Broadcast and multicast leave once per enabled interface, unicast once by the interface
+    // that reaches the destination (see SendRoute); the interface index and sender are set per send.
     virtual void sendDatagram(QNetworkDatagram& datagram) = 0;
     virtual void joinMulticastGroup(const QHostAddress& group, quint16 port) = 0;
     virtual void leaveMulticastGroup(const QHostAddress& group, quint16 port) = 0;

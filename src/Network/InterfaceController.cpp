@@ -223,6 +223,8 @@ QString InterfaceController::InterfaceName(int interfaceIndex)
     return entry ? entry->interface.humanReadableName : QString();
 }
 
+const InterfaceController::Entries& InterfaceController::Listed() { return state().entries; }
+
 InterfaceController::Entries::iterator InterfaceController::InterfacesBegin() { return state().entries.begin(); }
 
 InterfaceController::Entries::iterator InterfaceController::InterfacesEnd() { return state().entries.end(); }

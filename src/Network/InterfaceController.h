@@ -42,6 +42,8 @@ public:
     // Human-readable name of the first entry with that index; empty when none has it.
     static QString InterfaceName(int interfaceIndex);
 
+    // The list as it stands, read-only; valid until the list changes.
+    static const Entries& Listed();
     // Through these the settings window flips `enabled`; nothing else of an entry may change.
     static Entries::iterator InterfacesBegin();
     static Entries::iterator InterfacesEnd();

@@ -59,6 +59,32 @@ QHostAddress InterfaceRecord::sourceAddressFor(const QHostAddress& destination) 
     return lastIPv4;
 }
 
+bool InterfaceRecord::subnetHolds(const QHostAddress& address) const
+{
+    for (const QNetworkAddressEntry& entry : addressEntries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && address.isInSubnet(entry.ip(), entry.prefixLength()))
+            return true;
+    }
+    return false;
+}
+
+bool InterfaceRecord::isSubnetBroadcast(const QHostAddress& address) const
+{
+    bool isIPv4 = false;
+    const quint32 value = address.toIPv4Address(&isIPv4);
+    if (!isIPv4)
+        return false;
+    for (const QNetworkAddressEntry& entry : addressEntries) {
+        const int prefix = entry.prefixLength();
+        if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || prefix < 0 || prefix > 30)
+            continue;
+        const quint32 hostBits = prefix == 0 ? 0xFFFFFFFFu : (1u << (32 - prefix)) - 1;
+        if (value == (entry.ip().toIPv4Address() | hostBits))
+            return true;
+    }
+    return false;
+}
+
 bool InterfaceRecord::operator==(const InterfaceRecord& other) const
 {
     return name == other.name && humanReadableName == other.humanReadableName && hardwareAddress == other.hardwareAddress

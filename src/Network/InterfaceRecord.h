@@ -31,6 +31,12 @@ struct InterfaceRecord {
     // The IPv4 address to send from towards the destination: the first IPv4 entry whose subnet
     // holds it, else the last IPv4 entry (IPv6 entries never suit an IPv4 socket); null without any.
     QHostAddress sourceAddressFor(const QHostAddress& destination) const;
+    // True when one of its IPv4 subnets holds the address.
+    bool subnetHolds(const QHostAddress& address) const;
+    // True when the address is the broadcast address of one of its IPv4 subnets (prefixes up
+    // to /30; smaller subnets have none). Worked out from the prefix, since an address added
+    // without a broadcast address reports none.
+    bool isSubnetBroadcast(const QHostAddress& address) const;
 
     bool operator==(const InterfaceRecord& other) const;
     bool operator!=(const InterfaceRecord& other) const { return !(*this == other); }

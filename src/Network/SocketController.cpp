@@ -3,11 +3,12 @@
 #include "Logging/Logging.h"
 #include "Network/DatagramReadLoop.h"
 #include "Network/InterfaceController.h"
+#include "Network/SendRoute.h"
+#include "Network/SystemRoute.h"
 #include "Network/WarningLimiter.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSet>
 #include <QUdpSocket>
@@ -37,7 +38,6 @@ struct SocketState {
     SocketController::Entries entries;
     std::vector<Membership> memberships;
     WarningLimiter warnings;
-    QElapsedTimer clock;
     bool hooked = false;
 };
 
@@ -45,14 +45,6 @@ SocketState& state()
 {
     static SocketState socketState;
     return socketState;
-}
-
-qint64 nowMs()
-{
-    QElapsedTimer& clock = state().clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
 }
 
 // Without this Linux hands a socket every group any socket of the host joined.
@@ -214,19 +206,23 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
 {
     const quint16 port = quint16(datagram.destinationPort());
     const QHostAddress destination = datagram.destinationAddress();
-    for (const SocketEntry& socketEntry : state().entries) {
-        if (socketEntry.port != port)
-            continue;
-        for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
-            if (!it->enabled)
-                continue;
-            datagram.setInterfaceIndex(uint(it->interface.index));
-            datagram.setSender(it->interface.sourceAddressFor(destination), port);
-            if (writeFromSender(socketEntry.socket, datagram) < 0
-                && state().warnings.allow(it->interface.name, port, nowMs()))
-                KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, it->interface.humanReadableName,
-                        socketEntry.socket->errorString());
-        }
+    const auto socketEntry = std::find_if(state().entries.cbegin(), state().entries.cend(),
+                                          [port](const SocketEntry& entry) { return entry.port == port; });
+    if (socketEntry == state().entries.cend())
+        return;
+    const InterfaceController::Entries& listed = InterfaceController::Listed();
+    const std::vector<const InterfaceEntry*> outgoing = SendRoute::choose(destination, listed, systemRouteInterface);
+    if (outgoing.empty() && !SendRoute::leavesEveryInterface(destination, listed)) {
+        if (state().warnings.allow(QStringLiteral("no route"), port))
+            KM_WARN(kChannel, "Not sent to {0}:{1}: no enabled interface reaches it", destination, port);
+        return;
+    }
+    for (const InterfaceEntry* entry : outgoing) {
+        datagram.setInterfaceIndex(uint(entry->interface.index));
+        datagram.setSender(entry->interface.sourceAddressFor(destination), port);
+        if (writeFromSender(socketEntry->socket, datagram) < 0 && state().warnings.allow(entry->interface.name, port))
+            KM_WARN(kChannel, "Couldn't send to {0}:{1} on {2}: {3}", destination, port, entry->interface.humanReadableName,
+                    socketEntry->socket->errorString());
     }
 }
 
@@ -263,7 +259,7 @@ void SocketController::ReceiveDatagram(QUdpSocket* socket)
         if (entry && entry->enabled)
             Q_EMIT Notifier().ReceivedPacket(datagram);
     });
-    if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort(), nowMs()))
+    if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort()))
         KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), socket->errorString());
 }
 

@@ -13,8 +13,8 @@ class QUdpSocket;
 namespace KeltoManager::Network {
 
 // The one UDP layer under every protocol: one socket per port, every datagram accepted on an
-// enabled interface handed to all controllers through one notifier, sends once per enabled
-// interface. GUI thread only.
+// enabled interface handed to all controllers through one notifier; broadcast and multicast
+// sent once per enabled interface, unicast once. GUI thread only.
 class SocketController {
 public:
     using Entries = std::vector<SocketEntry>;
@@ -26,9 +26,10 @@ public:
 
     // Makes sure a socket exists for the port (shared, address reusable); a second caller shares it.
     static PacketNotifier* CreateSocket(quint16 port);
-    // Writes the datagram once per enabled interface, from the socket of its destination port,
-    // with the interface's source address for that destination. The datagram's interface index
-    // and sender are left at the last send's values.
+    // Writes the datagram from the socket of its destination port out of the interfaces
+    // SendRoute chooses, each time with that interface's source address for the destination;
+    // a unicast destination no enabled interface reaches is not sent (and logged, rate-limited).
+    // The datagram's interface index and sender are left at the last send's values.
     static void SendDatagram(QNetworkDatagram& datagram);
     // Joins on every listed interface, enabled or not, and on every interface listed later.
     static void JoinMulticastGroup(const QHostAddress& group, quint16 port);

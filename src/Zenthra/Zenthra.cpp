@@ -62,6 +62,8 @@ Zenthra* Zenthra::instance()
     return &controller;
 }
 
+bool Zenthra::mayLog(const QString& subject) { return logLimiter.allow(subject, kZenthraPort); }
+
 void Zenthra::setPollInterval(int milliseconds) { pollTimer->setInterval(milliseconds); }
 
 void Zenthra::setOnlineTimeout(int milliseconds)
@@ -112,23 +114,18 @@ void Zenthra::sendDeviceConfig(I_ZenthraDevice* device)
 
 I_ZenthraDevice* Zenthra::findDeviceByAddress(const QHostAddress& address) const
 {
+    // Every Art-Net datagram asks: the record's field is looked at only for a node whose
+    // second address matches.
     for (I_ZenthraDevice* device : deviceList) {
-        const bool secondary = device->config()->hasField(QStringLiteral("IPAddress_Secondary"))
-                               && device->hasSecondaryAddress(address);
-        if (secondary || device->hasAddress(address))
+        if (device->hasAddress(address)
+            || (device->hasSecondaryAddress(address)
+                && device->config()->hasField(QStringLiteral("IPAddress_Secondary"))))
             return device;
     }
     return nullptr;
 }
 
-I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const
-{
-    for (I_ZenthraDevice* device : deviceList) {
-        if (device->macEquals(mac))
-            return device;
-    }
-    return nullptr;
-}
+I_ZenthraDevice* Zenthra::findDeviceByMac(const QByteArray& mac) const { return devicesByMac.value(mac); }
 
 void Zenthra::addDevice(I_ZenthraDevice* device)
 {
@@ -140,6 +137,9 @@ void Zenthra::listDevice(I_ZenthraDevice* device)
 {
     deviceList.append(device);
     devicesByPointer.insert(device, device);
+    // The first node listed with a MAC is the one found by it.
+    if (!devicesByMac.contains(device->mac()))
+        devicesByMac.insert(device->mac(), device);
 }
 
 I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac)
@@ -164,13 +164,22 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
 
     I_ZenthraDevice* device = findDeviceByMac(header->mac);
     const bool isNew = device == nullptr;
+    if (isNew && deviceList.size() >= kMaxDevices) {
+        if (!listFullLogged) {
+            listFullLogged = true;
+            KM_WARN(kChannel, "{0} nodes listed: replies from further nodes are ignored ({1} first)", deviceList.size(),
+                    header->mac.toHex(':'));
+        }
+        return;
+    }
     const int deviceType = isNew ? deviceTypeFromCode(header->deviceTypeCode) : device->deviceType();
     const int kind = layoutKindOf(deviceType);
     const int blockStart = configBlockStart(datagram.destinationAddress());
     // Checked before any node is made or touched: a cut block would bring zeros, such as
     // address 0.0.0.0, into the record, and the next set-config would send them to the node.
     if (kind != kNoLayout && data.size() < blockStart + configLayout(kind)->extent) {
-        KM_DEBUG(kChannel, "Short reply of {0} bytes from {1} dropped", data.size(), datagram.senderAddress());
+        if (mayLog(QStringLiteral("short reply")))
+            KM_DEBUG(kChannel, "Short reply of {0} bytes from {1} dropped", data.size(), datagram.senderAddress());
         return;
     }
 
@@ -187,15 +196,19 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
     }
 
     if (kind == kNoLayout) {
-        KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
-        KM_DEBUG(kChannel, "UNKNOWN DEVICE");
+        if (mayLog(QStringLiteral("unknown device"))) {
+            KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
+            KM_DEBUG(kChannel, "UNKNOWN DEVICE");
+        }
     } else {
         const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
         (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
         if (deviceType == ZenthraNova)
             device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
         if (!isNew && !compareConfigs(before, *device->config())) {
-            KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+            // Status fields change with nearly every reply of some nodes.
+            if (mayLog(QString::fromLatin1(header->mac.toHex())))
+                KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
             emit deviceConfigChanged(device);
         }
         writeReplyFields(device, header->mac, datagram.interfaceIndex());

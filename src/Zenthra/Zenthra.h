@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network/I_NetworkAccess.h"
+#include "Network/WarningLimiter.h"
 #include "Zenthra/I_Zenthra.h"
 
 #include <QHash>
@@ -12,6 +13,8 @@ class Zenthra : public I_Zenthra {
     Q_OBJECT
 public:
     static constexpr int kDefaultPollIntervalMs = 1000;
+    // Replies from more nodes than this are ignored: every node is kept for the whole run.
+    static constexpr int kMaxDevices = 4096;
 
     explicit Zenthra(Network::I_NetworkAccess& network);
     // The process-wide controller on the system's network, made on first use.
@@ -43,11 +46,17 @@ private:
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
     void listDevice(I_ZenthraDevice* device);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
+    // A line that replies would repeat may be written now.
+    bool mayLog(const QString& subject);
 
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
     QHash<const void*, I_ZenthraDevice*> devicesByPointer;
+    // Every reply looks its node up: by hash, not by a walk of thousands.
+    QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    bool listFullLogged = false;
+    Network::WarningLimiter logLimiter;
     int onlineTimeoutMs;
 };
 

@@ -16,6 +16,12 @@ bool hasRoot(const ByteReader& reader, quint32 rootVector)
     return reader.matches(Offset::kPacketIdentifier, packetIdentifier()) && reader.u32be(Offset::kRootVector) == rootVector;
 }
 
+// A PDU's length counts from its flags-and-length field to its end.
+bool reachesEnd(const ByteReader& reader, int flagsAndLengthOffset)
+{
+    return (reader.u16be(flagsAndLengthOffset) & kLengthMask) == reader.size() - flagsAndLengthOffset;
+}
+
 } // namespace
 
 QByteArray packetIdentifier()
@@ -37,12 +43,31 @@ bool isDiscoveryGroup(const QHostAddress& address)
     return isIPv4 && value == kDiscoveryGroup;
 }
 
+quint16 universeOfDestination(const QHostAddress& address) { return quint16(address.toIPv4Address()); }
+
+bool isDataDestination(const QHostAddress& address)
+{
+    bool isIPv4 = false;
+    address.toIPv4Address(&isIPv4);
+    return isIPv4 && !isDiscoveryGroup(address) && isValidUniverse(universeOfDestination(address));
+}
+
 std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
 {
-    if (packet.size() < kMinDataPacketSize)
+    if (packet.size() < kMinDataPacketSize || packet.size() > kMaxDataPacketSize)
         return std::nullopt;
     const ByteReader reader(packet);
-    if (!hasRoot(reader, kRootVectorData))
+    if (!hasRoot(reader, kRootVectorData) || reader.u32be(Offset::kFramingVector) != kFramingVectorData
+        || reader.u8(Offset::kDmpVector) != kDmpVectorSetProperty
+        || reader.u8(Offset::kAddressAndDataType) != kAddressAndDataType)
+        return std::nullopt;
+    // Root, framing and DMP layer all end where the datagram ends, and the DMP layer holds as
+    // many property values (start code and slots) as follow its header.
+    const bool lengthsAgree = reachesEnd(reader, Offset::kRootFlagsAndLength)
+                              && reachesEnd(reader, Offset::kFramingFlagsAndLength)
+                              && reachesEnd(reader, Offset::kDmpFlagsAndLength)
+                              && reader.u16be(Offset::kPropertyValueCount) == packet.size() - Offset::kStartCode;
+    if (!lengthsAgree || !isValidUniverse(reader.u16be(Offset::kUniverse)))
         return std::nullopt;
 
     DataPacket data;
@@ -52,7 +77,7 @@ std::optional<DataPacket> parseDataPacket(const QByteArray& packet)
     data.sequence = reader.u8(Offset::kSequence);
     data.options = reader.u8(Offset::kOptions);
     data.universe = reader.u16be(Offset::kUniverse);
-    data.dmxData = reader.bytes(Offset::kStartCode, qMin(packet.size() - Offset::kStartCode, 1 + kMaxSlots));
+    data.dmxData = reader.bytes(Offset::kStartCode, packet.size() - Offset::kStartCode);
     return data;
 }
 
@@ -61,20 +86,18 @@ std::optional<DiscoveryPacket> parseDiscoveryPacket(const QByteArray& packet)
     if (packet.size() < kMinDiscoveryPacketSize)
         return std::nullopt;
     const ByteReader reader(packet);
-    if (!hasRoot(reader, kRootVectorExtended) || reader.u32be(Offset::kFramingVector) != kFramingVectorDiscovery)
+    if (!hasRoot(reader, kRootVectorExtended) || reader.u32be(Offset::kFramingVector) != kFramingVectorDiscovery
+        || reader.u32be(Offset::kDiscoveryVector) != kDiscoveryVectorUniverseList)
         return std::nullopt;
 
     DiscoveryPacket discovery;
     discovery.cid = reader.bytes(Offset::kCid, kCidSize);
-    discovery.listsUniverses = reader.u32be(Offset::kDiscoveryVector) == kDiscoveryVectorUniverseList;
-    if (discovery.listsUniverses) {
-        const int announced = qMax(0, (reader.u16be(Offset::kDiscoveryFlagsAndLength) & 0x0FFF) - kDiscoveryLengthBase) / 2;
-        const int present = (packet.size() - Offset::kUniverseList) / 2;
-        const int count = qMin(qMin(announced, present), kMaxDiscoveryUniverses);
-        discovery.universes.reserve(count);
-        for (int i = 0; i < count; ++i)
-            discovery.universes.append(reader.u16be(Offset::kUniverseList + 2 * i));
-    }
+    const int announced = qMax(0, (reader.u16be(Offset::kDiscoveryFlagsAndLength) & kLengthMask) - kDiscoveryLengthBase) / 2;
+    const int present = (packet.size() - Offset::kUniverseList) / 2;
+    const int count = qMin(qMin(announced, present), kMaxDiscoveryUniverses);
+    discovery.universes.reserve(count);
+    for (int i = 0; i < count; ++i)
+        discovery.universes.append(reader.u16be(Offset::kUniverseList + 2 * i));
     return discovery;
 }
 

@@ -24,6 +24,7 @@ inline constexpr quint32 kFramingVectorData = 0x00000002;
 inline constexpr quint32 kFramingVectorDiscovery = 0x00000002;
 inline constexpr quint32 kDiscoveryVectorUniverseList = 0x00000001;
 inline constexpr quint16 kFlags = 0x7000;
+inline constexpr quint16 kLengthMask = 0x0FFF; // the length part of a flags-and-length field
 inline constexpr quint8 kDmpVectorSetProperty = 0x02;
 inline constexpr quint8 kAddressAndDataType = 0xA1;
 
@@ -63,6 +64,7 @@ inline constexpr int kUniverseList = 120;
 // Sizes a packet must reach before any field is read: data up to and with the start code,
 // discovery up to the first listed universe.
 inline constexpr int kMinDataPacketSize = Offset::kSlots;
+inline constexpr int kMaxDataPacketSize = Offset::kSlots + kMaxSlots;
 inline constexpr int kMinDiscoveryPacketSize = Offset::kUniverseList;
 // The flags-and-length fields count from their own offset to the end of the packet.
 inline constexpr int kRootLengthBase = Offset::kSlots - Offset::kRootFlagsAndLength; // 110 + slots
@@ -79,6 +81,11 @@ QHostAddress universeGroup(ushort universe);
 QHostAddress discoveryGroup();
 // True for IPv4 239.255.250.214, in plain or IPv4-mapped form.
 bool isDiscoveryGroup(const QHostAddress& address);
+// The universe field of a data packet sent to that address: the low 16 bits of its IPv4 value.
+quint16 universeOfDestination(const QHostAddress& address);
+// True when a data packet may be sent to the address: IPv4, not the discovery group, and
+// carrying a universe of 1..63999.
+bool isDataDestination(const QHostAddress& address);
 
 // The fields of a data packet. On receive `sourceName` holds all 64 bytes and `dmxData` the
 // start code and the slots that came (a short frame has fewer than 512 slots).
@@ -94,11 +101,14 @@ struct DataPacket {
 
 struct DiscoveryPacket {
     QByteArray cid;
-    bool listsUniverses = false; // the discovery vector asks for the list to be taken
     QVector<quint16> universes;
 };
 
+// Only an E1.31 data packet: root vector 4, framing vector 2, DMP vector 2 with address and
+// data type 0xA1, a universe in 1..63999, and PDU lengths and property value count that agree
+// with the datagram's size (at most 512 slots).
 std::optional<DataPacket> parseDataPacket(const QByteArray& packet);
+// Only an E1.31 universe discovery packet: root vector 8, framing vector 2, discovery vector 1.
 // The list is bounded by the length field, the datagram's own size and 512 entries, so a
 // lying length field cannot make the reader run past the datagram.
 std::optional<DiscoveryPacket> parseDiscoveryPacket(const QByteArray& packet);

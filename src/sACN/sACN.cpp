@@ -50,6 +50,10 @@ I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, u
         KM_WARN(kChannel, "No stream made for universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
         return nullptr;
     }
+    if (!E131::isDataDestination(address)) {
+        KM_WARN(kChannel, "No stream made to {0}: {1}", address, sACNStream::kRefusedAddressReason);
+        return nullptr;
+    }
     auto* stream = new sACNStream(*this, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
     streams.append(stream);
     return stream;
@@ -65,12 +69,19 @@ void sACN::removeStream(I_sACNStream* stream)
 
 void sACN::sendDataPacket(const I_sACNStream& stream)
 {
+    // The packet's universe comes from the address: never DMX into the discovery group or a
+    // reserved universe, whatever the stream holds.
+    if (!E131::isDataDestination(stream.address())) {
+        if (warnings.allow(QStringLiteral("send"), E131::kPort))
+            KM_WARN(kChannel, "No data packet sent to {0}: {1}", stream.address(), sACNStream::kRefusedAddressReason);
+        return;
+    }
     E131::DataPacket fields;
     fields.cid = stream.CID().toRfc4122();
     fields.sourceName = kStreamSourceName;
     fields.priority = kStreamPriority;
     fields.sequence = stream.sequence();
-    fields.universe = quint16(stream.address().toIPv4Address());
+    fields.universe = E131::universeOfDestination(stream.address());
     fields.dmxData = QByteArray(1, '\0') + stream.data().left(kStreamSlots);
     QNetworkDatagram datagram(E131::buildDataPacket(fields), stream.address(), E131::kPort);
     network.sendDatagram(datagram);
@@ -113,9 +124,10 @@ void sACN::sacn_receive_packet(const QNetworkDatagram& datagram)
 void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
 {
     sACNActiveUnis* source = sourceFor(discovery.cid);
-    if (!source || !discovery.listsUniverses)
+    if (!source)
         return;
-    KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
+    if (warnings.allow(QStringLiteral("discovery"), E131::kPort))
+        KM_DEBUG(kChannel, "TRANSMIT UNIVERSES:");
     for (const quint16 universe : discovery.universes) {
         if (Universes* known = source->byUniverse.value(universe)) {
             known->countdown = kUniverseCountdown;

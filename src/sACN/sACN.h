@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Network/WarningLimiter.h"
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACN.h"
 
@@ -55,6 +56,8 @@ private:
     QTimer ageingTimer;
     QList<I_sACNStream*> streams;
     bool sourceCapLogged = false;
+    // Lines that a datagram or a stream tick would repeat.
+    Network::WarningLimiter warnings;
 };
 
 } // namespace KeltoManager::sACN

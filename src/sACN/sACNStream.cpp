@@ -1,5 +1,7 @@
 #include "sACN/sACNStream.h"
 
+#include "Logging/Logging.h"
+#include "sACN/E131Packet.h"
 #include "sACN/I_sACN.h"
 
 namespace KeltoManager::sACN {
@@ -15,6 +17,15 @@ sACNStream::sACNStream(I_sACN& controller, const QHostAddress& address, ushort u
       cid(QUuid::createUuid())
 {
     connect(&timer, &QTimer::timeout, this, &sACNStream::timerSlot);
+}
+
+void sACNStream::setAddress(const QHostAddress& address)
+{
+    if (!E131::isDataDestination(address)) {
+        KM_WARN("sACN", "Address {0} refused, the stream keeps {1}: {2}", address, destination, kRefusedAddressReason);
+        return;
+    }
+    destination = address;
 }
 
 void sACNStream::timerSlot()

@@ -12,6 +12,9 @@ class I_sACN;
 class sACNStream final : public I_sACNStream {
     Q_OBJECT
 public:
+    // Why an address is refused (see E131::isDataDestination), for the log.
+    static constexpr const char* kRefusedAddressReason = "sACN data goes to IPv4 addresses of universes 1 to 63999 only";
+
     sACNStream(I_sACN& controller, const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data,
                QObject* parent = nullptr);
 
@@ -25,7 +28,8 @@ public:
     uchar sequence() const override { return nextSequence; }
 
 public Q_SLOTS:
-    void setAddress(const QHostAddress& address) override { destination = address; }
+    // An address of no valid universe, or the discovery group, is refused and logged.
+    void setAddress(const QHostAddress& address) override;
     void setPort(ushort port) override { destinationPort = port; }
     void setUniverse(ushort universe) override { universeNumber = universe; }
     void setInterval(ushort interval) override { intervalMs = interval; }
@@ -41,7 +45,7 @@ private:
     ushort universeNumber;
     ushort intervalMs;
     QByteArray slotValues;
-    QTimer timer;
+    QTimer timer{ this }; // a child, so the running interval can be looked at
     const QUuid cid;
     uchar nextSequence = 0;
 };

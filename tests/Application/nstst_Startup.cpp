@@ -70,8 +70,6 @@ private Q_SLOTS:
         Run run;
         start(run, arguments);
         const QString found = waitForLogFile(run.work.path(), QStringLiteral("Initializing Application"));
-        const QString marker = run.temp.filePath(QStringLiteral("2.1.0.2.zt2"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
         stop(run);
         QVERIFY2(!found.isEmpty(), "no log file with the start-up lines");
 
@@ -98,6 +96,19 @@ private Q_SLOTS:
         const int lua = found.indexOf(QStringLiteral("Initializing Lua"));
         QVERIFY(lua >= 0);
         QVERIFY(lua < found.indexOf(QStringLiteral("Initializing Manager")));
+    }
+
+    // No change-log window exists yet: a start that claimed the marker would keep this
+    // version's change log from ever being shown.
+    void startLeavesTheChangeLogMarkerAlone()
+    {
+        Run run;
+        start(run, { QStringLiteral("--log") });
+        const QString found = waitForLogFile(run.work.path(), QStringLiteral("showing window"));
+        QTest::qWait(500); // the event loop runs by now
+        stop(run);
+        QVERIFY2(!found.isEmpty(), "the start-up did not get to showing the window");
+        QCOMPARE(QDir(run.temp.path()).entryList({ QStringLiteral("*.zt2") }, QDir::AllEntries | QDir::System), QStringList());
     }
 
     void unknownOptionEndsTheProcess()

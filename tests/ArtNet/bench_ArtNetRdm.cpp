@@ -9,6 +9,7 @@
 #include "sim/ArtNetRdmPorts.h"
 #include "sim/RdmEngineModel.h"
 #include "sim/RdmLiveness.h"
+#include "sim/RdmSimResponder.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -193,9 +194,10 @@ private Q_SLOTS:
 
     // The send queue under the RDM engine's traffic, on a virtual clock: every 16 ms one
     // datagram leaves, ArtTodRequest is queued every second and ArtPoll every 4 s, the ticks
-    // run every 100 ms and the engine polls every 8 s. Reports, for each 30 s: how long
-    // ArtTodRequests waited in the queue, the queue's length, and how many responders were
-    // reported offline after being online (flaps).
+    // run every 100 ms and the engine polls every 8 s (background requests); every second the
+    // user sets IDENTIFY_DEVICE of another responder (a user request). Reports, for each 30 s:
+    // how long ArtTodRequests and the user's SETs waited in the queue, the queue's length, and
+    // how many responders were reported offline after being online (flaps).
     void sendQueueUnderRdmLoad_data()
     {
         QTest::addColumn<int>("responders");
@@ -214,16 +216,39 @@ private Q_SLOTS:
         KeltoTest::RdmLiveness liveness;
         liveness.connectTo(&rig.controller, &context);
 
+        struct Waits {
+            qint64 max = 0;
+            qint64 sum = 0;
+            int count = 0;
+            void add(qint64 wait)
+            {
+                max = qMax(max, wait);
+                sum += wait;
+                ++count;
+            }
+            double mean() const { return count ? double(sum) / count : -1.0; }
+        };
         std::deque<qint64> todQueuedAt;
-        qint64 windowWaitMax = 0;
-        qint64 windowWaitSum = 0;
-        int windowWaits = 0;
+        QHash<int, qint64> setQueuedAt;
+        Waits todWaits;
+        Waits setWaits;
+        Waits allTod;
+        Waits allSet;
+        connect(&rig.controller, &I_ArtNet::SentPacket, &context, [&](int sendID) {
+            const auto queued = setQueuedAt.constFind(sendID);
+            if (queued == setQueuedAt.constEnd())
+                return;
+            setWaits.add(rig.nowMs - queued.value());
+            allSet.add(rig.nowMs - queued.value());
+            setQueuedAt.erase(queued);
+        });
         int windowQueueMax = 0;
         int flapsBefore = 0;
         int answersBefore = 0;
+        int setsAsked = 0;
         qint64 fetchedAt = -1;
 
-        qInfo("%d responders; window: TodRequest wait mean/max, TodRequests sent/queued, queue max, "
+        qInfo("%d responders; window: TodRequest wait mean/max, user SET wait mean/max (sent/asked), queue max, "
               "RDM answers, flaps (responders ever offline)",
               responders);
         QElapsedTimer cpu;
@@ -231,10 +256,18 @@ private Q_SLOTS:
         for (rig.nowMs = 0; rig.nowMs <= kRunMs; ++rig.nowMs) {
             const qint64 now = rig.nowMs;
             if (now % 1000 == 0) {
-                const size_t before = rig.controller.sendQueue().size();
+                const int before = rig.controller.sendQueue().size();
                 rig.controller.sendTodRequest();
-                for (size_t i = before; i < rig.controller.sendQueue().size(); ++i)
+                for (int i = before; i < rig.controller.sendQueue().size(); ++i)
                     todQueuedAt.push_back(now);
+            }
+            if (now % 1000 == 500) {
+                const int which = int((now / 1000) * 37 % responders);
+                const int sendID = engine.userSet(which, KeltoTest::E120::IdentifyDevice, QByteArray(1, char((now / 1000) % 2)));
+                if (sendID >= 0) {
+                    setQueuedAt.insert(sendID, now);
+                    ++setsAsked;
+                }
             }
             if (now % 4000 == 0)
                 rig.controller.sendArtPoll();
@@ -246,30 +279,32 @@ private Q_SLOTS:
                 engine.timeoutTick();
             }
             if (now % ArtNet::kSendQueueIntervalMs == 0 && rig.sendQueueTick() == Packets::OpCode::TodRequest) {
-                const qint64 wait = now - todQueuedAt.front();
+                todWaits.add(now - todQueuedAt.front());
+                allTod.add(now - todQueuedAt.front());
                 todQueuedAt.pop_front();
-                windowWaitMax = qMax(windowWaitMax, wait);
-                windowWaitSum += wait;
-                ++windowWaits;
             }
-            windowQueueMax = qMax(windowQueueMax, int(rig.controller.sendQueue().size()));
+            windowQueueMax = qMax(windowQueueMax, rig.controller.sendQueue().size());
             if (fetchedAt < 0 && engine.fetched() == responders)
                 fetchedAt = now;
             if (now % kWindowMs == 0 && now > 0) {
-                qInfo("  %3llds-%3llds: wait %6.0f / %6lld ms, %3d/%3d, queue %5d, answers %6d, flaps %5d (%d)",
-                      (now - kWindowMs) / 1000, now / 1000, windowWaits ? double(windowWaitSum) / windowWaits : -1.0,
-                      windowWaitMax, windowWaits, int(kWindowMs / 1000), windowQueueMax, engine.answers - answersBefore,
-                      liveness.flaps - flapsBefore, int(liveness.everOffline.size()));
-                windowWaitMax = windowWaitSum = 0;
-                windowWaits = windowQueueMax = 0;
+                qInfo("  %3llds-%3llds: TOD %5.0f / %5lld ms, SET %6.0f / %6lld ms (%2d/%2d), queue %5d, answers %6d, "
+                      "flaps %5d (%d)",
+                      (now - kWindowMs) / 1000, now / 1000, todWaits.mean(), todWaits.max, setWaits.mean(), setWaits.max,
+                      setWaits.count, setsAsked, windowQueueMax, engine.answers - answersBefore, liveness.flaps - flapsBefore,
+                      int(liveness.everOffline.size()));
+                todWaits = Waits();
+                setWaits = Waits();
+                windowQueueMax = setsAsked = 0;
                 flapsBefore = liveness.flaps;
                 answersBefore = engine.answers;
             }
         }
-        qInfo("  every responder's DEVICE_INFO and DEVICE_LABEL answered after %s; %d timeouts; "
-              "%d offline signals; %lld ms of CPU for %lld s",
+        qInfo("  over %lld s: TOD wait %.1f ms mean, %lld ms max; user SET wait %.1f ms mean, %lld ms max, %d still "
+              "waiting; every responder's DEVICE_INFO and DEVICE_LABEL answered after %s; %d timeouts; %d offline "
+              "signals; %lld ms of CPU",
+              kRunMs / 1000, allTod.mean(), allTod.max, allSet.mean(), allSet.max, int(setQueuedAt.size()),
               fetchedAt < 0 ? "never" : qPrintable(QStringLiteral("%1 s").arg(fetchedAt / 1000.0)), engine.timeouts,
-              liveness.offlineSignals, cpu.elapsed(), kRunMs / 1000);
+              liveness.offlineSignals, cpu.elapsed());
     }
 };
 

@@ -1,12 +1,15 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtNetDevice.h"
+#include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/RepeatFilter.h"
 #include "Logging/Logging.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
+#include "common/LogCapture.h"
 #include "sim/ArtNetNodeSim.h"
+#include "sim/ArtNetRdmPorts.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -33,6 +36,11 @@ ArtNetSimNode simNode(const char* address, const QByteArray& mac)
 QByteArray reply(const char* address, const QByteArray& mac) { return ArtNetNodeSim::pollReply(simNode(address, mac)); }
 
 const QByteArray kMacA = QByteArray::fromHex("02aa00000001");
+
+QTimer* onlineTimerOf(I_ArtNetDevice* device) { return device->findChild<QTimer*>(QStringLiteral("onlineTimer")); }
+
+// A timer's timeout, at once, as its event would deliver it.
+void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
 const QByteArray kMacB = QByteArray::fromHex("02aa00000002");
 
 // A controller on the fake network; datagrams arrive through the network's notifier, as
@@ -159,32 +167,175 @@ private Q_SLOTS:
         QCOMPARE(bench.online.size(), 1);
     }
 
-    // On the running timer: replies keep the node online, and after the last one it goes
-    // offline at the second tick, never sooner than two intervals later.
+    // The online timer's own path, on the controller's clock: a tick that comes early (a
+    // reply came since it was started) is moved to 6000 ms after that reply, and the node
+    // goes offline at the second tick without a reply, 12000 ms after the last one.
     void onlineTimerCountsFromTheLatestReply()
     {
         Bench bench;
+        const qint64 start = bench.nowMs;
         bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
         ArtNetDevice* device = bench.node(0);
-        device->setOnlineInterval(150);
-        QElapsedTimer replying;
-        replying.start();
-        while (replying.elapsed() < 700) {
-            QTest::qWait(20);
-            bench.later();
-            bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
-        }
-        QElapsedTimer sinceLastReply;
-        sinceLastReply.start();
+        QTimer* timer = onlineTimerOf(device);
+        QCOMPARE(timer->interval(), 6000);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+
+        auto fireAt = [&](qint64 atMs) {
+            bench.nowMs = start + atMs;
+            fire(timer);
+        };
+        fireAt(6000); // first tick without a reply since: nothing yet
+        bench.nowMs = start + 8000;
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        fireAt(12000); // early: the reply came 4000 ms ago
+        QCOMPARE(timer->interval(), 2000);
+        QVERIFY(timer->isActive());
+        fireAt(14000); // the first tick after the reply
+        QCOMPARE(timer->interval(), 6000);
         QCOMPARE(bench.offline.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.offline.size(), 1, 5000);
-        QVERIFY(sinceLastReply.elapsed() >= 2 * 150);
-        QTest::qWait(400);
+        fireAt(20000); // the second: 12000 ms after the last reply
         QCOMPARE(bench.offline.size(), 1);
-        bench.later();
+        QVERIFY(!timer->isActive());
+        fireAt(26000);
+        QCOMPARE(bench.offline.size(), 1);
+
         bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
         QCOMPARE(bench.online.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.offline.size(), 2, 5000);
+        QVERIFY(timer->isActive());
+    }
+
+    // A USB interface's online timer runs the same path, and never reports it offline.
+    void usbInterfaceOnlineTimer()
+    {
+        Bench bench;
+        KeltoTest::FakeUsbRdmInterface usb;
+        std::unique_ptr<I_ArtNetDevice> line(bench.controller.addUSBDevice(&usb));
+        QTimer* timer = onlineTimerOf(line.get());
+        QVERIFY(timer->isActive());
+        for (int tick = 1; tick <= 4; ++tick) {
+            bench.nowMs += 6000;
+            fire(timer);
+        }
+        QCOMPARE(bench.offline.size(), 0);
+        QVERIFY(timer->isActive());
+        bench.controller.removeUSBDevice(line.get());
+    }
+
+    // Each timer runs its tick at its interval; the first ArtPoll leaves a whole interval
+    // after the start, not at once.
+    void timersAreWiredToTheirTicks_data()
+    {
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("precise");
+        QTest::newRow("ArtPoll") << "pollTimer" << 4000 << false;
+        QTest::newRow("ArtTodRequest") << "todRequestTimer" << 1000 << false;
+        QTest::newRow("send queue") << "sendQueueTimer" << 16 << false;
+        QTest::newRow("ACK_TIMER fetches") << "ackTimer" << 100 << false;
+        QTest::newRow("responder countdown") << "responderTimer" << 100 << true;
+    }
+    void timersAreWiredToTheirTicks()
+    {
+        QFETCH(QString, timer);
+        QFETCH(int, interval);
+        QFETCH(bool, precise);
+        Bench bench;
+        auto* found = bench.controller.findChild<QTimer*>(timer);
+        QVERIFY(found);
+        QVERIFY(found->isActive());
+        QCOMPARE(found->interval(), interval);
+        QCOMPARE(found->timerType() == Qt::PreciseTimer, precise);
+        QVERIFY(bench.controller.sendQueue().empty());
+
+        // What each tick does, seen from outside.
+        bench.zenthra.addNode(ip("10.0.0.5"));
+        auto* ports = bench.zenthra.nodes.first()->config();
+        ports->addField(QStringLiteral("PORT_COUNT"))->setData(1);
+        ports->addField(QStringLiteral("Port_State"))->setData(QByteArray(1, '\x04'));
+        ports->addField(QStringLiteral("Port_Universe"))->setData(QByteArray::fromHex("0300"));
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        bench.receive(KeltoTest::ArtNetRdmPorts::todData(1, 0x0003, { QByteArray::fromHex("7a7000000001") }).first(),
+                      ip("10.0.0.5"));
+        ArtRdmDevice* responder = bench.controller.rdmDevices().first();
+        bench.later();
+        bench.receive(KeltoTest::ArtNetRdmPorts::artRdm(
+                          0x0003, KeltoTest::RdmSimResponder::responseMessage(
+                                      QByteArray::fromHex("7ff04b4d0001"), responder->uid(), 1, 1, 0, 0x21, 0x0082, QByteArray(2, '\0'))),
+                      ip("10.0.0.5"));
+        bench.controller.sendArtPoll();
+        const int countdown = responder->countdown;
+        fire(found);
+
+        QList<quint16> queued;
+        while (!bench.controller.sendQueue().empty()) {
+            bench.controller.sendQueueTick();
+            queued.append(Packets::opCode(bench.network.sent.last().data()));
+        }
+        const QMap<QString, QList<quint16>> expected{
+            { "pollTimer", { Packets::OpCode::Poll, Packets::OpCode::Poll } },
+            { "todRequestTimer", { Packets::OpCode::Poll, Packets::OpCode::TodRequest } },
+            { "sendQueueTimer", {} },
+            { "ackTimer", { Packets::OpCode::Poll, Packets::OpCode::Rdm } },
+            { "responderTimer", { Packets::OpCode::Poll } },
+        };
+        QCOMPARE(queued, expected.value(timer));
+        QCOMPARE(bench.network.sent.size(), timer == "sendQueueTimer" ? 1 : queued.size());
+        QCOMPARE(responder->countdown, timer == "responderTimer" ? countdown - 1 : countdown);
+    }
+
+    // Scripts read the node in the handlers of these signals: its fields and address are
+    // the reply's by then.
+    void replyIsStoredBeforeItIsAnnounced()
+    {
+        Bench bench;
+        QStringList seen;
+        auto look = [&](I_ArtNetDevice* device) {
+            seen.append(device->config()->getField(QStringLiteral("ShortName"))->getValueString() + '@'
+                        + device->address().toString());
+        };
+        connect(&bench.controller, &I_ArtNet::ArtDeviceAdded, this, look);
+        connect(&bench.controller, &I_ArtNet::ArtDeviceOnline, this, look);
+        ArtNetSimNode node = simNode("10.0.0.5", kMacA);
+        node.shortName = QStringLiteral("First");
+        bench.receive(ArtNetNodeSim::pollReply(node), node.address);
+        bench.node(0)->deviceOnlineTimerTimeout();
+        bench.node(0)->deviceOnlineTimerTimeout();
+        node.shortName = QStringLiteral("Renamed");
+        node.address = ip("10.0.0.6");
+        bench.later();
+        bench.receive(ArtNetNodeSim::pollReply(node), node.address);
+        QCOMPARE(seen, (QStringList{ "First@10.0.0.5", "Renamed@10.0.0.6" }));
+    }
+
+    // Nodes are kept for the run: beyond the bound a new one is logged once and ignored,
+    // and the nodes listed are still refreshed.
+    void nodeListIsBounded()
+    {
+        Bench bench;
+        KeltoTest::LogCapture log("ARTNET");
+        for (int n = 0; n < ArtNet::kMaxNodes + 3; ++n) {
+            const QHostAddress address(quint32(0x0A000000 + n));
+            ArtNetSimNode node = simNode("10.0.0.1", QByteArray::fromHex("02aa0000") + char(n >> 8) + char(n & 0xFF));
+            node.address = address;
+            bench.receive(ArtNetNodeSim::pollReply(node), address);
+        }
+        QCOMPARE(bench.controller.devices().size(), ArtNet::kMaxNodes);
+        QCOMPARE(bench.added.size(), ArtNet::kMaxNodes);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        // A USB interface is not a node found on the network: it is still listed.
+        KeltoTest::FakeUsbRdmInterface usb;
+        std::unique_ptr<I_ArtNetDevice> line(bench.controller.addUSBDevice(&usb));
+        QCOMPARE(bench.controller.devices().size(), ArtNet::kMaxNodes + 1);
+
+        ArtNetDevice* first = bench.node(0);
+        first->deviceOnlineTimerTimeout();
+        first->deviceOnlineTimerTimeout();
+        bench.later();
+        ArtNetSimNode again = simNode("10.0.0.1", QByteArray::fromHex("02aa00000000"));
+        again.address = QHostAddress(quint32(0x0A000000));
+        bench.receive(ArtNetNodeSim::pollReply(again), again.address);
+        QCOMPARE(bench.online.size(), 1);
+        bench.controller.removeUSBDevice(line.get());
     }
 
     void aReplyInEveryCycleKeepsTheNodeOnline()

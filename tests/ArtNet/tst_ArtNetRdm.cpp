@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace KeltoManager::ArtNet;
+using KeltoManager::ArtNet::SendQueue;
 using KeltoTest::ArtNetNodeSim;
 using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
@@ -248,6 +249,14 @@ QByteArray countField(const QVector<qint32>& counts)
     return field;
 }
 
+// The two roads a responder is reached on, as the column "behindUsb".
+void addRoadRows()
+{
+    QTest::addColumn<bool>("behindUsb");
+    QTest::newRow("Art-Net node") << false;
+    QTest::newRow("USB interface") << true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ZenthraPorts)
@@ -407,6 +416,43 @@ private Q_SLOTS:
         QCOMPARE(countAt(zenthraNode->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue(), 2), 200);
     }
 
+    // Responders are kept for the run: beyond the bound, on either road, a new one is logged
+    // once and ignored; those listed are still refreshed.
+    void responderListIsBounded_data() { addRoadRows(); }
+    void responderListIsBounded()
+    {
+        QFETCH(bool, behindUsb);
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        I_ArtNetDevice* line = rig.addUsb(&usb);
+        rig.addNode(kNodeA);
+        KeltoTest::LogCapture log("ARTNET");
+        // Listings of 200 each: a port announcing more is not taken.
+        for (int first = 0; first < ArtNet::kMaxResponders; first += ArtNet::kMaxUidTotal) {
+            QVector<QByteArray> uids;
+            for (int n = first; n < qMin(first + ArtNet::kMaxUidTotal, ArtNet::kMaxResponders); ++n)
+                uids.append(uid(n));
+            rig.receive(ArtNetRdmPorts::todData(1, 0x0001, uids).first(), ip(kNodeA));
+        }
+        QCOMPARE(rig.controller.rdmDevices().size(), ArtNet::kMaxResponders);
+        QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
+
+        for (int n = ArtNet::kMaxResponders; n < ArtNet::kMaxResponders + 3; ++n) {
+            if (behindUsb)
+                rig.controller.usbResponderFound(line, uid(n));
+            else
+                rig.receive(ArtNetRdmPorts::todData(1, 0x0001, { uid(n) }).first(), ip(kNodeA));
+        }
+        QCOMPARE(rig.controller.rdmDevices().size(), ArtNet::kMaxResponders);
+        QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        QCOMPARE(line->rdmDevices().size(), 0);
+
+        rig.responder(uid(5))->countdown = 1;
+        rig.receive(ArtNetRdmPorts::todData(1, 0x0001, { uid(5) }).first(), ip(kNodeA));
+        QCOMPARE(rig.responder(uid(5))->countdown, quint8(40));
+    }
+
     void zenthraResponderCount_data()
     {
         QTest::addColumn<int>("deviceType");
@@ -553,12 +599,7 @@ private Q_SLOTS:
 
     // Parameter data one RDM message cannot hold is refused on both roads: logged, nothing
     // sent, no send id taken.
-    void parameterDataTooLongForOneMessage_data()
-    {
-        QTest::addColumn<bool>("behindUsb");
-        QTest::newRow("Art-Net node") << false;
-        QTest::newRow("USB interface") << true;
-    }
+    void parameterDataTooLongForOneMessage_data() { addRoadRows(); }
     void parameterDataTooLongForOneMessage()
     {
         QFETCH(bool, behindUsb);
@@ -649,6 +690,103 @@ private Q_SLOTS:
         QCOMPARE(secondUsb.cancelled, QList<int>{ 42 });
     }
 
+    // --- The send queue's classes ---
+
+    // Control traffic first, then what the controller provokes itself, then user requests,
+    // then background requests.
+    void orderOfService()
+    {
+        Rig rig;
+        RdmSimResponder* responder = rig.listedResponder();
+        responder->setParameter(0x8001, QByteArray(300, 'p')); // two parts
+        addZenthra(rig.zenthra, rdmPorts({ 0x0001 }));
+        rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), nullptr, 1, RdmRequestClass::Background);
+        rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 2);
+        rig.controller.rdmSet(uid(1), E120::IdentifyDevice, QByteArray(1, '\x01'), nullptr, 3, RdmRequestClass::User);
+        rig.controller.sendArtPoll();
+        rig.controller.sendTodRequest();
+        QStringList order;
+        for (const QNetworkDatagram& datagram : rig.exchange()) {
+            const quint16 opCode = Packets::opCode(datagram.data());
+            if (opCode != Packets::OpCode::Rdm) {
+                order.append(QStringLiteral("op %1").arg(opCode, 4, 16));
+                continue;
+            }
+            const SentRdm sent = readRdm(datagram);
+            order.append(QStringLiteral("%1 %2 tn %3").arg(sent.commandClass == 0x20 ? "GET" : "SET").arg(sent.pid, 4, 16).arg(sent.tn));
+        }
+        QCOMPARE(order, (QStringList{ "op 2000", "op 8000", "GET 8001 tn 2", "GET 8001 tn 2", "SET 1000 tn 3",
+                                      "GET   82 tn 1" }));
+    }
+
+    // Once the queue holds its bound, background requests are refused and follow-ups dropped
+    // (logged once); control traffic and user requests are still queued.
+    void fullQueue()
+    {
+        Rig rig;
+        rig.listedResponder();
+        addZenthra(rig.zenthra, rdmPorts({ 0x0001 }));
+        KeltoTest::FakeUsbRdmInterface usb;
+        rig.controller.usbResponderFound(rig.addUsb(&usb), uid(2));
+        KeltoTest::LogCapture log("ARTNET");
+        for (int i = 0; i < SendQueue::kMaxWaiting; ++i)
+            rig.controller.rdmGet(uid(1), E120::DeviceInfo, QByteArray(), nullptr, quint8(i));
+        const int full = rig.controller.sendQueue().size();
+        QCOMPARE(full, SendQueue::kMaxWaiting);
+
+        int sendID = -1;
+        QCOMPARE(rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), &sendID, 7, RdmRequestClass::Background),
+                 uchar(7));
+        QCOMPARE(sendID, -1);
+        QCOMPARE(rig.controller.sendQueue().size(), full);
+        QCOMPARE(rig.responder(uid(1))->requestPid, quint16(E120::DeviceInfo));
+        // An overflow part and an announced answer provoke nothing while the queue is full.
+        for (quint8 tn = 20; tn < 23; ++tn)
+            rig.reply(kNodeA, 0x0001, uid(1), tn, E120::AckOverflow, 0x21, 0x8001, "part");
+        rig.reply(kNodeA, 0x0001, uid(1), 30, E120::AckTimer, 0x21, E120::DeviceLabel, QByteArray::fromHex("0000"));
+        rig.controller.ackTimerTick();
+        QCOMPARE(rig.controller.sendQueue().size(), full);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+
+        rig.controller.rdmSet(uid(1), E120::IdentifyDevice, QByteArray(1, '\x01'), &sendID, 8);
+        QVERIFY(sendID >= 0);
+        rig.controller.sendArtPoll();
+        rig.controller.sendTodRequest();
+        rig.controller.flushTod();
+        QCOMPARE(rig.controller.sendQueue().size(), full + 4);
+        // The USB road keeps its own queue: a background request still goes there.
+        sendID = -1;
+        rig.controller.rdmGet(uid(2), E120::DeviceInfo, QByteArray(), &sendID, 9, RdmRequestClass::Background);
+        QVERIFY(sendID >= 0);
+        QCOMPARE(rig.gets.size(), 1);
+
+        // Below the bound again, background requests are taken.
+        for (int i = 0; i < 5; ++i)
+            rig.controller.sendQueueTick();
+        sendID = -1;
+        rig.controller.rdmGet(uid(1), E120::DeviceLabel, QByteArray(), &sendID, 10, RdmRequestClass::Background);
+        QVERIFY(sendID >= 0);
+    }
+
+    // The 1000 ms request does not pile up behind itself: the same universes wait once.
+    void todRequestIsNotQueuedTwice()
+    {
+        Rig rig;
+        FakeZenthraDevice* node = addZenthra(rig.zenthra, rdmPorts({ 0x0005, 0x0105 }));
+        rig.controller.sendTodRequest();
+        rig.controller.sendTodRequest();
+        QCOMPARE(rig.controller.sendQueue().size(), 2);
+        // Another universe makes another request; the one for Net 1 still waits.
+        node->config()->getField(QStringLiteral("Port_Universe"))->setData(QByteArray::fromHex("05000601"));
+        rig.controller.sendTodRequest();
+        QStringList seen;
+        for (const QNetworkDatagram& datagram : rig.exchange())
+            seen.append(describeTod(datagram.data()));
+        QCOMPARE(seen, (QStringList{ "0:05", "1:05", "1:06" }));
+        rig.controller.sendTodRequest();
+        QCOMPARE(rig.controller.sendQueue().size(), 2);
+    }
+
     // --- Replies ---
 
     void nackReason()
@@ -700,14 +838,16 @@ private Q_SLOTS:
         QCOMPARE(answers.value(swapped(0x8001)), slotTable);
         QCOMPARE(answers.value(swapped(0x8002)), curve);
         QCOMPARE(answers.value(swapped(E120::DeviceLabel)), QByteArray("Sim responder"));
-        // The re-requests carry the transaction number of the answer they continue and take
-        // no send id.
+        // The re-requests go ahead of the requests still waiting, carry the transaction
+        // number of the answer they continue and take no send id.
         QList<int> ids;
         for (const QList<QVariant>& id : qAsConst(rig.sentIds))
             ids.append(id[0].toInt());
-        QCOMPARE(ids, (QList<int>{ slotsId, curveId, labelId, -1, -1, -1 }));
-        for (const QNetworkDatagram& datagram : sent.mid(3)) {
-            const SentRdm again = readRdm(datagram);
+        QCOMPARE(ids, (QList<int>{ slotsId, -1, -1, curveId, -1, labelId }));
+        for (int i = 0; i < sent.size(); ++i) {
+            if (ids[i] != -1)
+                continue;
+            const SentRdm again = readRdm(sent[i]);
             QCOMPARE(again.commandClass, quint8(0x20));
             QCOMPARE(again.tn, quint8(again.pid == 0x8001 ? 11 : 12));
         }
@@ -753,6 +893,42 @@ private Q_SLOTS:
         QCOMPARE(rig.replies.first()[2].toByteArray(), QByteArray("fresh"));
     }
 
+    // A parameter's gathered parts go when its sequence ends in any way, so abandoned ones
+    // do not count against the cap for ever.
+    void overflowPartsAreReleased_data()
+    {
+        QTest::addColumn<int>("nextType"); // -1: nothing more arrives
+        QTest::addColumn<int>("nextTn");
+        QTest::addColumn<int>("nextPid");
+        QTest::addColumn<int>("thenMs");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("an ACK for a newer request") << int(E120::Ack) << 6 << 0x8001 << 0 << 0;
+        QTest::newRow("a NACK") << int(E120::NackReason) << 5 << 0x8001 << 0 << 0;
+        QTest::newRow("a NACK for a newer request") << int(E120::NackReason) << 6 << 0x8001 << 0 << 0;
+        QTest::newRow("another parameter's ACK") << int(E120::Ack) << 6 << 0x8002 << 0 << 4;
+        QTest::newRow("silence of 1.9 s") << -1 << 0 << 0 << 1900 << 4;
+        QTest::newRow("silence of 2 s") << -1 << 0 << 0 << 2000 << 0;
+        // The next part comes 250 ms after the first: 2 s are counted from it.
+        QTest::newRow("a further part, then 1.9 s") << int(E120::AckOverflow) << 5 << 0x8001 << 1900 << 8;
+        QTest::newRow("a further part, then 2 s") << int(E120::AckOverflow) << 5 << 0x8001 << 2000 << 0;
+    }
+    void overflowPartsAreReleased()
+    {
+        QFETCH(int, nextType);
+        QFETCH(int, nextTn);
+        QFETCH(int, nextPid);
+        QFETCH(int, thenMs);
+        QFETCH(int, kept);
+        Rig rig;
+        rig.listedResponder();
+        rig.reply(kNodeA, 0x0001, uid(1), 5, E120::AckOverflow, 0x21, 0x8001, "part");
+        if (nextType >= 0)
+            rig.reply(kNodeA, 0x0001, uid(1), quint8(nextTn), quint8(nextType), 0x21, quint16(nextPid), "more");
+        rig.nowMs += thenMs;
+        rig.controller.rdmDeviceTimeoutTick();
+        QCOMPARE(rig.responder(uid(1))->overflowData.size(), kept);
+    }
+
     // The copy of a reply that arrives twice (its request left on two interfaces) is taken
     // once: an overflow part is gathered, and asked after, once.
     void copyOfAReplyIsTakenOnce()
@@ -796,6 +972,42 @@ private Q_SLOTS:
         QCOMPARE(rig.replies.first()[1].value<ushort>(), swapped(E120::DeviceLabel));
         QCOMPARE(rig.replies.first()[2].toByteArray(), QByteArray("Sim responder"));
         QCOMPARE(rig.replies.first()[4].value<uchar>(), uchar(33));
+    }
+
+    // A long answer behind an ACK_TIMER comes in parts: each further part is fetched with
+    // GET QUEUED_MESSAGE again, since a GET of the parameter would start it over. A later
+    // request with the same transaction number is continued with its own parameter.
+    void overflowingQueuedAnswer()
+    {
+        Rig rig;
+        RdmSimResponder* responder = rig.listedResponder();
+        QByteArray table(500, '\0');
+        for (int i = 0; i < table.size(); ++i)
+            table[i] = char(i * 7);
+        responder->setParameter(0x8001, table);
+        responder->setParameter(0x8002, table.left(300));
+        responder->ackTimerNext(0x8001, 1);
+        rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 44);
+        rig.exchange();
+        QCOMPARE(rig.ackTimerReplies.size(), 1);
+        rig.controller.ackTimerTick();
+        rig.controller.ackTimerTick();
+        QStringList fetches;
+        for (const QNetworkDatagram& datagram : rig.exchange()) {
+            const SentRdm fetch = readRdm(datagram);
+            fetches.append(QStringLiteral("%1 tn %2").arg(fetch.pid, 4, 16, QLatin1Char('0')).arg(fetch.tn));
+        }
+        QCOMPARE(fetches, (QStringList{ "0020 tn 44", "0020 tn 44", "0020 tn 44" }));
+        QCOMPARE(responder->requestsFor(0x8001), 1);
+        QCOMPARE(rig.replies.size(), 1);
+        QCOMPARE(rig.replies.first()[1].value<ushort>(), swapped(0x8001));
+        QCOMPARE(rig.replies.first()[2].toByteArray(), table);
+        QCOMPARE(rig.replies.first()[4].value<uchar>(), uchar(44));
+
+        rig.controller.rdmGet(uid(1), 0x8002, QByteArray(), nullptr, 44);
+        QCOMPARE(rig.exchange().size(), 2);
+        QCOMPARE(responder->requestsFor(0x8002), 2);
+        QCOMPARE(rig.replies.last()[2].toByteArray(), table.left(300));
     }
 
     // A SET answered with ACK_TIMER is not done: only its wait is extended, and the queued
@@ -905,6 +1117,35 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.ackTimers().entries().size(), 256);
     }
 
+    // Announcements fill the list up to its bound; beyond it a new one is not fetched (logged
+    // once), and those listed are still refreshed.
+    void ackTimerListIsBounded()
+    {
+        Rig rig;
+        I_ArtNetDevice* node = rig.addNode(kNodeA);
+        const int responders = AckTimerList::kMaxEntries / 256 + 1;
+        for (int n = 0; n < responders; ++n)
+            rig.rdm(kNodeA).addResponder(0x0001, uid(n));
+        rig.announce(kNodeA);
+        KeltoTest::LogCapture log("ARTNET");
+        auto announce = [&](int n, int tn, const char* estimate) {
+            rig.controller.RDMProcessor(
+                ArtNetRdmPorts::artRdm(0x0001, RdmSimResponder::responseMessage(kOurUid, uid(n), quint8(tn), E120::AckTimer, 0,
+                                                                                0x21, E120::DeviceLabel, QByteArray::fromHex(estimate))),
+                node);
+        };
+        for (int n = 0; n < responders; ++n) {
+            for (int tn = 0; tn < 256; ++tn)
+                announce(n, tn, "00ff");
+        }
+        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.ackTimerReplies.size(), responders * 256);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+        announce(0, 7, "0000");
+        QCOMPARE(rig.controller.ackTimers().entries()[7].countdown, quint16(0));
+        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+    }
+
     // A reply to QUEUED_MESSAGE that says more messages wait asks for the next one.
     void queuedMessageFollowUp_data()
     {
@@ -986,19 +1227,54 @@ private Q_SLOTS:
         QCOMPARE(rig.responder(uid(1))->overflowData.size(), 4);
     }
 
+    // Lines that each datagram would repeat are written once a minute at most.
+    void repeatedLinesAreLimited_data()
+    {
+        QTest::addColumn<bool>("ackTimers"); // else listings for a port out of range
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ACK_TIMER replies") << true << "GOT ACK TIMER BLYAT";
+        QTest::newRow("ports out of range") << false << "TOO MANY PORTS FOR ARTNET DEVICE";
+    }
+    void repeatedLinesAreLimited()
+    {
+        QFETCH(bool, ackTimers);
+        QFETCH(QString, line);
+        Rig rig;
+        rig.zenthra.addNode(ip(kNodeA), QHostAddress(), KeltoManager::Zenthra::ZenthraNova);
+        rig.listedResponder();
+        KeltoTest::LogCapture log("ARTNET");
+        auto send = [&](int n) {
+            if (ackTimers)
+                rig.reply(kNodeA, 0x0001, uid(1), quint8(n), E120::AckTimer, 0x21, E120::DeviceLabel, QByteArray::fromHex("0001"));
+            else
+                rig.receive(ArtNetRdmPorts::todData(17, 0x0001, { uid(1), uid(n + 2) }).first(), ip(kNodeA));
+        };
+        for (int n = 0; n < 20; ++n) // 250 ms apart
+            send(n);
+        QCOMPARE(log.lines().count(line.startsWith("GOT") ? "info: " + line : "debug: " + line), 1);
+        QCOMPARE(rig.ackTimerReplies.size(), ackTimers ? 20 : 0);
+        rig.nowMs += 60000;
+        send(20);
+        QCOMPARE(log.lines().count(line.startsWith("GOT") ? "info: " + line : "debug: " + line), 2);
+    }
+
     // --- Forced rediscovery ---
 
+    // Every port of every online node is flushed, whatever its state, except a port whose
+    // universe lies beyond its field: it has none, and flushing 0:00 would empty the tables
+    // of the nodes on universe 0.
     void flushTod()
     {
         Rig rig;
         ZenthraPorts znx;
         znx.znx = true;
-        znx.portCount = 2;
-        znx.universe = QByteArray::fromHex("1011");
+        znx.portCount = 3;
+        znx.state = QByteArray::fromHex("000200"); // only the second has RDM
+        znx.universe = QByteArray::fromHex("1011"); // the third lies beyond the field
         addZenthra(rig.zenthra, znx);
         ZenthraPorts wide;
-        wide.portCount = 2;
-        wide.universe = QByteArray::fromHex("0501"); // the second port lies beyond the field
+        wide.portCount = 3;
+        wide.universe = QByteArray::fromHex("0501000207"); // the third has one of its two bytes
         addZenthra(rig.zenthra, wide);
         ZenthraPorts gone = znx;
         gone.online = false;
@@ -1012,7 +1288,7 @@ private Q_SLOTS:
             QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
             seen.append(describeTod(datagram.data()));
         }
-        QCOMPARE(seen, (QStringList{ "flush 0:10", "flush 0:11", "flush 1:05", "flush 0:00" }));
+        QCOMPARE(seen, (QStringList{ "flush 0:10", "flush 0:11", "flush 1:05", "flush 2:00" }));
         QCOMPARE(usb.discoveries, 1);
     }
 

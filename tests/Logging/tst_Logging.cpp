@@ -114,6 +114,25 @@ private Q_SLOTS:
             thread.join();
         QCOMPARE(mismatches.load(), 0);
     }
+
+    void escapeControlKeepsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "Stage left/1" << "Stage left/1";
+        QTest::newRow("line breaks") << "a\r\nZENTHRA | x" << "a\\x0D\\x0AZENTHRA | x";
+        QTest::newRow("terminal colour") << "\x1b[31mred" << "\\x1B[31mred";
+        QTest::newRow("NUL, tab, DEL") << QString::fromLatin1("a\0b\tc\x7f", 6) << "a\\x00b\\x09c\\x7F";
+        QTest::newRow("C1 next line") << QString(QChar(0x85)) << "\\x85";
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("B\xc3\xbchne \xe2\x80\x94") << QString::fromUtf8("B\xc3\xbchne \xe2\x80\x94");
+    }
+
+    void escapeControlKeepsOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(KeltoManager::Logging::escapeControl(text), escaped);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogging)

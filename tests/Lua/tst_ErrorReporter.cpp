@@ -73,7 +73,40 @@ private Q_SLOTS:
         reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("other")));
         QCOMPARE(events, (QStringList{ "box|KeltoManager V2|tick failed", "box|KeltoManager V2|tick failed",
                                        "box|KeltoManager V2|other" }));
-        QCOMPARE(log.lines().size(), 5);
+        QCOMPARE(log.lines().size(), 3);
+    }
+
+    // A handler failing on every 66 ms tick writes one line a minute, not 15 a second.
+    void aRepeatedFailureIsLoggedOncePerMinute()
+    {
+        qint64 now = 0;
+        ErrorReporter reporter([&now] { return now; });
+        KeltoTest::LogCapture log("RESOURCE");
+        for (int tick = 0; tick < 1000; ++tick) { // 66 s
+            reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("Function not found")));
+            reporter.report(makeReport(QStringLiteral("x = = 1"), QStringLiteral("loadString failed"), ErrorReport::Display::LogOnly));
+            now += 66;
+        }
+        QCOMPARE(events, QStringList{ "box|KeltoManager V2|Function not found" });
+        QCOMPARE(log.lines(), (QStringList{ "critical: Function not found", "critical: loadString failed",
+                                            "critical: Function not found", "critical: loadString failed" }));
+    }
+
+    // The record of failures already shown is bounded: the oldest is forgotten first, and then
+    // shown again when it comes back.
+    void rememberedFailuresAreBounded()
+    {
+        ErrorReporter reporter;
+        for (int i = 0; i <= ErrorReporter::kMaxRemembered; ++i)
+            reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("failure %1").arg(i)));
+        QCOMPARE(events.size(), ErrorReporter::kMaxRemembered + 1);
+
+        events.clear();
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("failure %1").arg(ErrorReporter::kMaxRemembered)));
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("failure 1")));
+        QVERIFY(events.isEmpty());
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("failure 0")));
+        QCOMPARE(events, QStringList{ "box|KeltoManager V2|failure 0" });
     }
 
     // The box's nested event loop delivers more failing events; none may open a box of its own.

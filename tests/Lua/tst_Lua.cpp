@@ -1,5 +1,6 @@
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
+#include "Lua/LuaScript/ErrorReporter.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
@@ -227,6 +228,27 @@ private Q_SLOTS:
         QVERIFY(reporter.reports.isEmpty());
     }
 
+    // The tick reaches a script without EventHandler 15 times a second: one box, and one
+    // critical line a minute instead of one per tick.
+    void tickToAScriptWithoutEventHandler()
+    {
+        qint64 now = 0;
+        KeltoManager::Lua::ErrorReporter shownAndLogged([&now] { return now; });
+        QStringList boxes;
+        KeltoManager::UI::MessageBoxes::setCriticalHandler([&boxes](const QString&, const QString& text) { boxes.append(text); });
+        KeltoTest::LogCapture log("RESOURCE");
+        Lua quiet(&resources, shownAndLogged);
+        QVERIFY(quiet.createScript(QStringLiteral("main_deviceList")));
+        for (int tick = 0; tick < 1000; ++tick) { // 66 s
+            quiet.broadcastEvent(QStringLiteral("TIMER_60"));
+            now += 66;
+        }
+        KeltoManager::UI::MessageBoxes::setCriticalHandler({});
+        const QString text = QStringLiteral("Function not found: EventHandler\nmain_deviceList.lua");
+        QCOMPARE(boxes, QStringList{ text });
+        QCOMPARE(log.messages(spdlog::level::critical), (QStringList{ text, text })); // at 0 s and at 60 s
+    }
+
     void regexMatch_data()
     {
         QTest::addColumn<QString>("source");
@@ -315,18 +337,6 @@ private Q_SLOTS:
         QVERIFY(reporter.reports.isEmpty());
         QVERIFY(!host->getScriptByName(QStringLiteral("main_deviceList.lua")));
         QCOMPARE(reporter.texts(), QStringList{ "KeltoLua::getScriptByName returning nullptr for script main_deviceList.lua" });
-    }
-
-    void setModularListReplaces()
-    {
-        auto* first = reinterpret_cast<KeltoManager::UI::UIModularList*>(quintptr(0x1000));
-        auto* second = reinterpret_cast<KeltoManager::UI::UIModularList*>(quintptr(0x2000));
-        KeltoTest::LogCapture log("LUA");
-        host->setModularList(QStringLiteral("zenthraModularList"), first);
-        host->setModularList(QStringLiteral("zenthraModularList"), second);
-        QCOMPARE(host->modularList(QStringLiteral("zenthraModularList")), second);
-        QVERIFY(!host->modularList(QStringLiteral("artnetDeviceList")));
-        QCOMPARE(log.lines().first(), QStringLiteral("debug: Added ModularList to ML vector [zenthraModularList:(0x1000)]"));
     }
 
     void msgbox_data()

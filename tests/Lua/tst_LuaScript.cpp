@@ -72,6 +72,30 @@ end
 
 int pointerTarget = 0;
 
+// A host function that calls back into its own script while the script runs, as one that
+// emits a list event does: reenter(n) calls the script's inner("from host", n) and hands
+// inner's one result back to Lua (nil when the call failed).
+int reenter(lua_State* state)
+{
+    auto* script = static_cast<I_LuaScript*>(lua_touserdata(state, lua_upvalueindex(1)));
+    const int n = int(lua_tointeger(state, 1));
+    const auto push = [n](I_LuaScript* s) {
+        s->pushString("from host");
+        s->pushInteger(n);
+    };
+    if (!script->executeFunction(QStringLiteral("inner"), push, 1))
+        lua_pushnil(state);
+    return 1;
+}
+
+const char* const kOuter = R"(
+function outer(a, b, c)
+  local got = reenter(b)
+  outerSeen = table.concat({ tostring(a), tostring(b), tostring(c), tostring(got) }, ' ')
+  return got, c
+end
+)";
+
 } // namespace
 
 class TestLuaScript : public QObject {
@@ -262,6 +286,60 @@ private Q_SLOTS:
         QCOMPARE(lua_gettop(state), top + 2);
         QCOMPARE(QString::fromUtf8(lua_tostring(state, -2)), QStringLiteral("a"));
         QCOMPARE(lua_tointeger(state, -1), lua_Integer(2));
+    }
+
+    void reentrantCallOnTheSameState_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("innerSeen");
+        QTest::addColumn<QString>("outerSeen");
+        QTest::addColumn<QString>("firstResult");
+        QTest::addColumn<QStringList>("reports");
+
+        QTest::newRow("inner returns") << "function inner(text, n) innerSeen = text .. ':' .. n; return n * 10 end"
+                                       << "from host:4" << "x 4 z 40" << "40" << QStringList();
+        QTest::newRow("inner fails") << "function inner(text, n) innerSeen = text; error('inner broke', 0) end" << "from host"
+                                     << "x 4 z nil" << "" << QStringList{ "test.lua: execute error\ninner broke\nF inner" };
+        QTest::newRow("no inner") << "" << "" << "x 4 z nil" << "" << QStringList{ "Function not found: inner\ntest.lua" };
+    }
+
+    // The outer call's arguments, results and stack survive a call into the same state from
+    // inside it; the inner call gets its own arguments.
+    void reentrantCallOnTheSameState()
+    {
+        QFETCH(QString, inner);
+        QFETCH(QString, innerSeen);
+        QFETCH(QString, outerSeen);
+        QFETCH(QString, firstResult);
+        QFETCH(QStringList, reports);
+        auto script = makeScript(luaL_newstate());
+        lua_State* state = script->state();
+        lua_pushlightuserdata(state, static_cast<I_LuaScript*>(script.get()));
+        lua_pushcclosure(state, reenter, 1);
+        lua_setglobal(state, "reenter");
+        QVERIFY(script->loadString(QString::fromLatin1(kOuter)));
+        if (!inner.isEmpty())
+            QVERIFY(script->loadString(inner));
+        const int top = lua_gettop(state);
+
+        LuaScript* raw = script.get();
+        const auto push = [raw] {
+            raw->pushString("x");
+            raw->pushInteger(4);
+            raw->pushString("z");
+        };
+        QCOMPARE(script->executeFunction(QStringLiteral("outer"), push, 2), state);
+        QCOMPARE(lua_gettop(state), top + 2);
+        QCOMPARE(LuaStack::textAt(state, -2), firstResult);
+        QCOMPARE(LuaStack::textAt(state, -1), QStringLiteral("z"));
+        lua_settop(state, top);
+        QCOMPARE(LuaStack::globalText(state, "outerSeen"), outerSeen);
+        QCOMPARE(LuaStack::globalText(state, "innerSeen"), innerSeen);
+        QCOMPARE(reporter.texts(), reports);
+
+        // And the state takes the next call as usual.
+        QVERIFY(script->executeFunction(QStringLiteral("outer"), push, 0));
+        QCOMPARE(lua_gettop(state), top);
     }
 
     void loadStringFailuresAreLoggedOnly_data()

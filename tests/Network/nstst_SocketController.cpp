@@ -82,25 +82,88 @@ private Q_SLOTS:
     void broadcastLeavesOncePerEnabledInterface_data()
     {
         QTest::addColumn<QString>("destination");
-        QTest::newRow("all hosts") << "255.255.255.255";
-        QTest::newRow("second subnet") << "198.18.1.255";
+        QTest::addColumn<int>("disabledLink");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList both{ "198.18.0.1:6554 via 0", "198.18.1.1:6554 via 1" };
+        QTest::newRow("all hosts") << "255.255.255.255" << -1 << both;
+        QTest::newRow("second subnet") << "198.18.1.255" << -1 << both;
+        QTest::newRow("multicast") << "239.255.0.77" << -1 << both;
+        QTest::newRow("second subnet, its link disabled") << "198.18.1.255" << 1 << QStringList{ "198.18.0.1:6554 via 0" };
+        QTest::newRow("all hosts, first link disabled") << "255.255.255.255" << 0 << QStringList{ "198.18.1.1:6554 via 1" };
     }
 
     void broadcastLeavesOncePerEnabledInterface()
     {
         QFETCH(QString, destination);
+        QFETCH(int, disabledLink);
+        QFETCH(QStringList, expected);
         const quint16 port = 6554;
         PeerSocket peer(port);
         QVERIFY(peer.isBound());
+        if (QHostAddress(destination).isMulticast()) {
+            QVERIFY(peer.joinGroup(QHostAddress(destination), 0));
+            QVERIFY(peer.joinGroup(QHostAddress(destination), 1));
+        }
         SocketController::CreateSocket(port);
+        if (disabledLink >= 0)
+            entryOf(disabledLink)->enabled = false;
 
         QNetworkDatagram datagram = datagramTo(destination, port);
         SocketController::SendDatagram(datagram);
-        QVERIFY(peer.waitFor(2));
+        QVERIFY(peer.waitFor(expected.size()));
         peer.settle(200);
-        QCOMPARE(seen(peer), QStringList({ "198.18.0.1:6554 via 0", "198.18.1.1:6554 via 1" }));
+        QCOMPARE(seen(peer), expected);
         for (const QNetworkDatagram& received : peer.received())
             QCOMPARE(received.data(), QByteArray("kelto"));
+    }
+
+    // The peer is reachable over both links: a unicast datagram must reach it once, by the
+    // link whose subnet holds it, else by the system's route, else not at all.
+    void unicastLeavesOnce_data()
+    {
+        QTest::addColumn<quint16>("port");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("disabledLink");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("first link's subnet") << quint16(6470) << "198.18.0.2" << -1 << "198.18.0.1:6470 via 0";
+        QTest::newRow("second link's subnet") << quint16(6471) << "198.18.1.2" << -1 << "198.18.1.1:6471 via 1";
+        QTest::newRow("no subnet: the default route") << quint16(6472) << "198.18.50.2" << -1 << "198.18.0.1:6472 via 0";
+        QTest::newRow("no subnet, the other link disabled") << quint16(6473) << "198.18.50.2" << 1 << "198.18.0.1:6473 via 0";
+        QTest::newRow("subnet's link disabled") << quint16(6474) << "198.18.1.2" << 1 << "";
+        QTest::newRow("no subnet, the route's link disabled") << quint16(6475) << "198.18.50.2" << 0 << "";
+    }
+
+    void unicastLeavesOnce()
+    {
+        QFETCH(quint16, port);
+        QFETCH(QString, destination);
+        QFETCH(int, disabledLink);
+        QFETCH(QString, expected);
+        // An address of the peer that no app-side subnet holds; the app's default route leaves by link 0.
+        QCOMPARE(NetLab::runInPeer("ip", { "addr", "replace", "198.18.50.2/32", "dev", "kmP0" }), 0);
+        PeerSocket peer(port);
+        QVERIFY(peer.isBound());
+        SocketController::CreateSocket(port);
+        if (disabledLink >= 0)
+            entryOf(disabledLink)->enabled = false;
+        LogCapture log("NETWORK");
+
+        for (int i = 0; i < 3; ++i) {
+            QNetworkDatagram datagram = datagramTo(destination, port);
+            SocketController::SendDatagram(datagram);
+        }
+        if (!expected.isEmpty())
+            QVERIFY(peer.waitFor(3));
+        peer.settle(300);
+        QStringList copies;
+        QStringList warnings;
+        if (expected.isEmpty()) // not sent at all: said once, not once per datagram
+            warnings.append(QStringLiteral("Not sent to %1:%2: no enabled interface reaches it").arg(destination).arg(port));
+        else
+            copies = QStringList{ expected, expected, expected };
+        QCOMPARE(seen(peer), copies);
+        QCOMPARE(log.messages(spdlog::level::warn), warnings);
     }
 
     void disabledInterfaceNeitherSendsNorReceives()

@@ -5,6 +5,19 @@
 
 using KeltoManager::Network::InterfaceRecord;
 
+namespace {
+
+// A record holding only these address entries ("198.18.0.1/24").
+InterfaceRecord withAddresses(const QStringList& entries)
+{
+    InterfaceRecord record;
+    for (const QString& text : entries)
+        record.addressEntries.append(KeltoTest::addressEntry(text));
+    return record;
+}
+
+} // namespace
+
 // The source address a send uses on one interface.
 class TestInterfaceRecord : public QObject {
     Q_OBJECT
@@ -33,10 +46,39 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         QFETCH(QString, destination);
         QFETCH(QString, source);
-        InterfaceRecord record;
-        for (const QString& text : entries)
-            record.addressEntries.append(KeltoTest::addressEntry(text));
+        const InterfaceRecord record = withAddresses(entries);
         QCOMPARE(record.sourceAddressFor(QHostAddress(destination)), source.isEmpty() ? QHostAddress() : QHostAddress(source));
+    }
+
+    // What decides whether a destination leaves by every interface or by one.
+    void subnetOfADestination_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("holds");
+        QTest::addColumn<bool>("broadcast");
+        QTest::newRow("host in /24") << QStringList{ "192.168.1.10/24" } << "192.168.1.20" << true << false;
+        QTest::newRow("broadcast of /24") << QStringList{ "192.168.1.10/24" } << "192.168.1.255" << true << true;
+        QTest::newRow("broadcast of /8") << QStringList{ "10.0.0.5/8" } << "10.255.255.255" << true << true;
+        QTest::newRow("broadcast of /30") << QStringList{ "198.18.5.1/30" } << "198.18.5.3" << true << true;
+        QTest::newRow("/31 has no broadcast") << QStringList{ "198.18.5.0/31" } << "198.18.5.1" << true << false;
+        QTest::newRow("/32 holds only itself") << QStringList{ "198.18.5.7/32" } << "198.18.5.7" << true << false;
+        QTest::newRow("second entry") << QStringList{ "198.18.0.1/24", "198.18.9.1/24" } << "198.18.9.255" << true << true;
+        QTest::newRow("other subnet") << QStringList{ "192.168.1.10/24" } << "192.168.2.255" << false << false;
+        QTest::newRow("all hosts is no subnet's") << QStringList{ "192.168.1.10/24" } << "255.255.255.255" << false << false;
+        QTest::newRow("IPv6 entry ignored") << QStringList{ "fe80::1/64" } << "192.168.1.255" << false << false;
+        QTest::newRow("IPv6 destination") << QStringList{ "192.168.1.10/24" } << "ff02::1" << false << false;
+    }
+
+    void subnetOfADestination()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, address);
+        QFETCH(bool, holds);
+        QFETCH(bool, broadcast);
+        const InterfaceRecord record = withAddresses(entries);
+        QCOMPARE(record.subnetHolds(QHostAddress(address)), holds);
+        QCOMPARE(record.isSubnetBroadcast(QHostAddress(address)), broadcast);
     }
 
     void identity()

@@ -98,6 +98,34 @@ private Q_SLOTS:
         QVERIFY(limiter.allow("eth0", 5568, 1001));
         QVERIFY(!limiter.allow("eth0", 5568, 1002));
     }
+
+    void theClockDecidesWithoutATime()
+    {
+        qint64 now = 5000;
+        WarningLimiter limiter([&now] { return now; });
+        QVERIFY(limiter.allow("receive", 6454));
+        now += WarningLimiter::kIntervalMs - 1;
+        QVERIFY(!limiter.allow("receive", 6454));
+        now += 1;
+        QVERIFY(limiter.allow("receive", 6454));
+    }
+
+    // Subjects made from outside input must not grow the table without end.
+    void subjectsAreBounded()
+    {
+        WarningLimiter limiter;
+        for (int i = 0; i < WarningLimiter::kMaxSubjects; ++i)
+            QVERIFY(limiter.allow(QString::number(i), 5568, 1000 + i));
+        QVERIFY(!limiter.allow("one more", 5568, 1000 + WarningLimiter::kMaxSubjects));
+        QVERIFY(!limiter.allow("0", 5568, 1000 + WarningLimiter::kMaxSubjects)); // still remembered
+
+        // Once a subject's interval is over it is forgotten, which makes room for one more.
+        const qint64 later = 1000 + WarningLimiter::kIntervalMs;
+        QVERIFY(limiter.allow("one more", 5568, later));
+        QVERIFY(!limiter.allow("one more", 5568, later));
+        QVERIFY(!limiter.allow("another", 5568, later));
+        QVERIFY(limiter.allow("another", 5568, later + 1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSocketReading)

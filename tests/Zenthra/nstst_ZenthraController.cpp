@@ -2,12 +2,14 @@
 #include "Logging/Logging.h"
 #include "Network/InterfaceController.h"
 #include "Network/SocketController.h"
+#include "Zenthra/Device/ZenthraDevice.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
 #include "common/NetLab.h"
 #include "common/PeerSocket.h"
 #include "sim/ZenthraNodeFarm.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -139,6 +141,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), 5000);
         QCOMPARE(online.count(), 1);
         QCOMPARE(online.first().first().value<I_ZenthraDevice*>(), device);
+    }
+
+    // A node is offline 5.0 s after its last reply, measured twice: a timer of the default
+    // kind may fire anywhere from 4.75 to 5.25 s.
+    void offlineFiveSecondsAfterTheLastReply()
+    {
+        ZenthraSimNode* node = addNode(11, 7, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(node->mac()), 5000);
+        auto* device = qobject_cast<ZenthraDevice*>(listed(node->mac()));
+        QVERIFY(device);
+        device->setOnlineTimeout(5000);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastReplyAt = -1;
+        qint64 offlineAt = -1;
+        QObject context;
+        // Connected after the controller: this runs just after it took the reply.
+        connect(&Network::SocketController::Notifier(), &Network::PacketNotifier::ReceivedPacket, &context,
+                [&](const QNetworkDatagram& datagram) {
+                    const auto header = parseReplyHeader(datagram.data());
+                    if (datagram.destinationPort() == kZenthraPort && header && header->mac == node->mac())
+                        lastReplyAt = clock.elapsed();
+                });
+        connect(controller, &I_Zenthra::deviceOffline, &context, [&](I_ZenthraDevice* gone) {
+            if (gone == device)
+                offlineAt = clock.elapsed();
+        });
+
+        for (int round = 0; round < 2; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline() && lastReplyAt >= 0, 5000);
+            node->setSilent(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 8000);
+            const qint64 silence = offlineAt - lastReplyAt;
+            QVERIFY2(silence >= 4990 && silence <= 5080, qPrintable(QStringLiteral("offline %1 ms after the last reply").arg(silence)));
+            lastReplyAt = -1;
+            node->setSilent(false);
+        }
+        device->setOnlineTimeout(kOnlineTimeoutMs);
     }
 
     void setConfigReachesTheNode_data()

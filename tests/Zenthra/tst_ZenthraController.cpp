@@ -160,14 +160,44 @@ private Q_SLOTS:
         QCOMPARE(text(device, "NetworkInterfaceName"), QString());
     }
 
+    // The interface a reply came in on and the address it came from are not part of the
+    // configuration: a reply that changes only these is no change.
+    void replyFromAnotherInterfaceOrAddress_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("interfaceIndex");
+        QTest::newRow("another interface") << "198.18.0.103" << 8;
+        QTest::newRow("another address") << "198.18.0.200" << kInterfaceIndex;
+        QTest::newRow("both") << "198.18.0.200" << 8;
+    }
+    void replyFromAnotherInterfaceOrAddress()
+    {
+        QFETCH(QString, sender);
+        QFETCH(int, interfaceIndex);
+        Rig rig;
+        rig.network.interfaceNames.insert(8, QStringLiteral("Second link"));
+        ZenthraSimNode node(nodeOptions(3, 6, 3));
+        rig.deliver(node);
+        rig.events.clear();
+        rig.deliver(node.reply(), QHostAddress(sender), kPcAddress, kZenthraPort, interfaceIndex);
+        QCOMPARE(rig.events, QStringList());
+        I_ZenthraDevice* device = rig.device(0);
+        QCOMPARE(device->address(), QHostAddress(sender));
+        QCOMPARE(text(device, "NetworkInterfaceName"), rig.network.interfaceNames.value(interfaceIndex));
+        // A change in the block itself, from there, still counts.
+        node.setText("Node_Name", "Moved");
+        rig.deliver(node.reply(), QHostAddress(sender), kPcAddress, kZenthraPort, interfaceIndex);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+    }
+
     void offlineNodeComesBackOnlineFirst()
     {
         Rig rig;
-        rig.controller->setOnlineTimeout(30);
         ZenthraSimNode node(nodeOptions(3, 6, 3));
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 2000);
+        QVERIFY(QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout"));
+        QVERIFY(!device->isOnline());
         QCOMPARE(rig.events, (QStringList{ "added", "changed", "offline" }));
 
         // Listeners of deviceOnline already see the node online at its new address.
@@ -397,6 +427,100 @@ private Q_SLOTS:
         QVERIFY(!known.device(0)->isOnline());
         QCOMPARE(known.device(0)->address(), node.options().address);
         QCOMPARE(known.device(0)->config()->toString(), before);
+    }
+
+    // Every node is kept for the run, so spoofed MACs must not grow the list without end:
+    // beyond the bound a new node is logged once and ignored, known ones are still served.
+    void nodeListIsBounded()
+    {
+        Rig rig;
+        KeltoTest::LogCapture log("ZENTHRA");
+        Logging::getLogger("ZENTHRA")->set_level(spdlog::level::warn);
+        auto spoofed = [](int n) {
+            ZenthraSimNode::Options options = nodeOptions(0, 40, -1);
+            options.mac = ZenthraSimNode::macOf(n);
+            options.address = QHostAddress(quint32(0x0A000000 + n));
+            return ZenthraSimNode(options);
+        };
+        for (int n = 0; n < ZenthraController::kMaxDevices + 3; ++n)
+            rig.deliver(spoofed(n));
+        Logging::getLogger("ZENTHRA")->set_level(spdlog::level::trace);
+        QCOMPARE(rig.deviceCount(), ZenthraController::kMaxDevices);
+        QCOMPARE(rig.events.count(QStringLiteral("added")), ZenthraController::kMaxDevices);
+        QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
+
+        I_ZenthraDevice* first = rig.device(0);
+        first->deviceOnlineTimerTimeout();
+        rig.events.clear();
+        rig.deliver(spoofed(0));
+        QCOMPARE(rig.events, QStringList{ "online" });
+        QVERIFY(first->isOnline());
+        QCOMPARE(rig.deviceCount(), ZenthraController::kMaxDevices);
+    }
+
+    // The node a reply names is found by its MAC among many, and sendCommand finds its type.
+    void nodesAreFoundByMac()
+    {
+        Rig rig;
+        for (int n = 0; n < 50; ++n)
+            rig.deliver(ZenthraSimNode(nodeOptions(n, n % 2 ? 3 : 4, n % 2 ? 0 : 2)));
+        rig.events.clear();
+        ZenthraSimNode again(nodeOptions(37, 3, 0));
+        again.setText("Node_Name", "Renamed");
+        rig.deliver(again);
+        QCOMPARE(rig.deviceCount(), 50);
+        QCOMPARE(rig.events, QStringList{ "changed" });
+        QCOMPARE(text(rig.device(37), "Node_Name"), QStringLiteral("Renamed"));
+        rig.controller->sendCommand(ZenthraSimNode::macOf(36), 4, 0);
+        QCOMPARE(quint8(rig.network.sent.last().data()[26]), quint8(4));
+    }
+
+    // Lines that every reply would repeat are written once a minute at most, so replies do
+    // not grow the log without end.
+    void repeatedLinesAreLimited_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("changing");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("short replies") << int(ZenthraSimNode::Fault::TruncatedBlock) << 0 << false
+                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" };
+        QTest::newRow("a type without layout") << int(ZenthraSimNode::Fault::None) << -1 << false
+                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" };
+        QTest::newRow("a configuration that changes") << int(ZenthraSimNode::Fault::None) << 0 << true
+                                                      << QStringList{ "New device added",
+                                                                      "Zenthra device config changed for 198.18.0.105" };
+    }
+    void repeatedLinesAreLimited()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, kind);
+        QFETCH(bool, changing);
+        QFETCH(QStringList, lines);
+        Rig rig;
+        KeltoTest::LogCapture log("ZENTHRA");
+        ZenthraSimNode node(nodeOptions(5, kind < 0 ? 40 : 3, kind));
+        node.setFault(ZenthraSimNode::Fault(fault));
+        for (int reply = 0; reply < 20; ++reply) {
+            if (changing)
+                node.setText("Node_Name", QByteArray::number(reply));
+            rig.deliver(node);
+        }
+        QStringList written = log.messages(spdlog::level::debug);
+        for (QString& line : written) {
+            if (line.startsWith(QStringLiteral("New device added")))
+                line = QStringLiteral("New device added");
+        }
+        QCOMPARE(written, lines);
+        QCOMPARE(rig.events.count(QStringLiteral("changed")), changing ? 19 : 0);
+        // Another node's change is another line.
+        if (changing) {
+            ZenthraSimNode other(nodeOptions(6, 3, 0));
+            rig.deliver(other);
+            other.setText("Node_Name", "Other");
+            rig.deliver(other);
+            QCOMPARE(log.messages(spdlog::level::debug).last(), QStringLiteral("Zenthra device config changed for 198.18.0.106"));
+        }
     }
 
     void headerOnlyReplyOfATypeWithoutLayoutIsListed()

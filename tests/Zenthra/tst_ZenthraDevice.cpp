@@ -10,6 +10,15 @@
 using namespace KeltoManager;
 using namespace KeltoManager::Zenthra;
 
+namespace {
+
+QTimer* onlineTimerOf(ZenthraDevice& device) { return device.findChild<QTimer*>(QStringLiteral("onlineTimer")); }
+
+// A timer's timeout, at once, as its event would deliver it.
+void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
+
+} // namespace
+
 class TestZenthraDevice : public QObject {
     Q_OBJECT
 
@@ -106,20 +115,26 @@ private Q_SLOTS:
         QCOMPARE(device.hasSecondaryAddress(QHostAddress(asked)), equal);
     }
 
+    // The node's own timer, fired directly: it decides when the node is offline, so it is a
+    // precise one of 5000 ms.
     void timeoutTakesTheNodeOfflineOnce()
     {
         ZenthraDevice device(3, 4);
+        QTimer* timer = onlineTimerOf(device);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 5000);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         device.config()->getField("RDM_Device_Count")->setData(QByteArray(64, char(3)));
         QSignalSpy offline(&device, &I_ZenthraDevice::deviceOffline);
-        device.setOnlineTimeout(30);
-        QVERIFY(offline.wait(2000));
+        fire(timer);
+        QCOMPARE(offline.count(), 1);
         QVERIFY(!device.isOnline());
         QCOMPARE(offline.first().first().value<I_ZenthraDevice*>(), static_cast<I_ZenthraDevice*>(&device));
         const Config::Field* counts = device.config()->getField("RDM_Device_Count");
         QCOMPARE(counts->value, QByteArray(64, '\0'));
         QCOMPARE(counts->type, Config::ByteArray);
-        device.deviceOnlineTimerTimeout();
-        device.deviceOnlineTimerTimeout();
+        fire(timer);
+        fire(timer);
         QCOMPARE(offline.count(), 1);
     }
 
@@ -131,21 +146,33 @@ private Q_SLOTS:
         QVERIFY(device.config()->getField("RDM_Device_Count")->value.isEmpty());
     }
 
+    // Every reply starts the timer over from its full interval; a node that went offline
+    // and answers again is online until its next timeout.
     void repliesKeepTheNodeOnline()
     {
         ZenthraDevice device(3, 4);
+        QTimer* timer = onlineTimerOf(device);
         QSignalSpy offline(&device, &I_ZenthraDevice::deviceOffline);
-        device.setOnlineTimeout(100);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(40);
-            device.setAlive(true);
-        }
-        QCOMPARE(offline.count(), 0);
-        QVERIFY(offline.wait(2000));
+        device.setOnlineTimeout(100000);
+        timer->start(10); // as if most of the interval had passed
+        device.setAlive(true);
+        QCOMPARE(timer->interval(), 100000);
+        QVERIFY(timer->remainingTime() > 90000);
+        timer->stop();
+        device.setAlive(true);
+        QVERIFY(timer->isActive());
+
+        fire(timer);
+        QCOMPARE(offline.count(), 1);
         device.setAlive(true);
         QVERIFY(device.isOnline());
-        QVERIFY(offline.wait(2000));
+        QVERIFY(timer->isActive());
+        fire(timer);
         QCOMPARE(offline.count(), 2);
+        // Marking it offline by hand does not restart the timer.
+        timer->stop();
+        device.setAlive(false);
+        QVERIFY(!timer->isActive());
     }
 };
 

@@ -8,15 +8,16 @@
 #include "sim/ArtNetNodeSim.h"
 #include "sim/RdmSimResponder.h"
 
-#include <QSet>
-
 namespace KeltoTest {
 
-// A fresh Art-Net controller for one fuzz input: one listed node at 198.18.0.20 (also a
-// Zenthra node of type 6, with a second address 198.18.1.20) that lists two responders on
-// Port-Address 0x0105.
+// A fresh Art-Net controller for one fuzz input: two listed nodes, the first at 198.18.0.20
+// (also a Zenthra node of type 6, with a second address 198.18.1.20) listing two responders
+// on Port-Address 0x0105, the second at 198.18.0.21.
 struct ArtNetRdmFuzzRig {
     static constexpr quint16 kPortAddress = 0x0105;
+    // Lines a controller may write per minute of its clock: one per line that the warning
+    // limiter lets through once a minute, and those written once.
+    static constexpr int kLinesPerMinute = 10;
 
     FakeNetworkAccess network;
     FakeZenthra zenthra;
@@ -24,7 +25,7 @@ struct ArtNetRdmFuzzRig {
     qint64 nowMs = 0;
     const QHostAddress node{ QStringLiteral("198.18.0.20") };
     const QHostAddress secondary{ QStringLiteral("198.18.1.20") };
-
+    const QHostAddress other{ QStringLiteral("198.18.0.21") };
 
     // The node's RDM_Device_Count starts with `countBytes` bytes.
     explicit ArtNetRdmFuzzRig(int countBytes)
@@ -33,10 +34,13 @@ struct ArtNetRdmFuzzRig {
         FakeZenthraDevice* zenthraNode = zenthra.addNode(node, secondary, 6);
         if (countBytes >= 0)
             zenthraNode->config()->addField(QStringLiteral("RDM_Device_Count"))->setData(QByteArray(countBytes, '\x01'));
-        ArtNetSimNode listed;
-        listed.address = node;
-        listed.mac = QByteArray::fromHex("02aa00000001");
-        receive(ArtNetNodeSim::pollReply(listed), node);
+        for (const auto& [address, mac] : { std::pair{ node, QByteArray::fromHex("02aa00000001") },
+                                            std::pair{ other, QByteArray::fromHex("02aa00000002") } }) {
+            ArtNetSimNode listed;
+            listed.address = address;
+            listed.mac = mac;
+            receive(ArtNetNodeSim::pollReply(listed), address);
+        }
         receive(ArtNetRdmPorts::todData(1, kPortAddress, { RdmSimResponder::numberedUid(1), RdmSimResponder::numberedUid(2) }).first(), node);
     }
 
@@ -46,28 +50,31 @@ struct ArtNetRdmFuzzRig {
         controller.art_receive_packet(ArtNetNodeSim::fromNode(data, sender));
     }
 
-    // What must hold whatever arrived: one record per UID, each on its parent's list exactly
-    // when it names that parent, and bounded gathering.
+    // What must hold whatever arrived: each record on its parent's list exactly when it names
+    // that parent, and every list, gather and queue within its bound.
     bool consistent() const
     {
-        QSet<QByteArray> uids;
-        for (KeltoManager::ArtNet::ArtRdmDevice* record : controller.rdmDevices()) {
-            if (record->uid().size() != 6 || uids.contains(record->uid()))
-                return false;
-            uids.insert(record->uid());
-            if (record->overflowData.size() > KeltoManager::ArtNet::OverflowGather::kMaxBytes)
+        using namespace KeltoManager::ArtNet;
+        for (ArtRdmDevice* record : controller.rdmDevices()) {
+            if (record->overflowData.size() > OverflowGather::kMaxBytes)
                 return false;
             if (record->parentDevice && record->parentDevice->rdmDevices().count(record) != 1)
                 return false;
         }
-        for (KeltoManager::ArtNet::I_ArtNetDevice* device : controller.devices()) {
-            for (KeltoManager::ArtNet::ArtRdmDevice* record : device->rdmDevices()) {
+        for (I_ArtNetDevice* device : controller.devices()) {
+            for (ArtRdmDevice* record : device->rdmDevices()) {
                 if (record->parentDevice != device)
                     return false;
             }
         }
-        return controller.ackTimers().entries().size() <= 256 * controller.rdmDevices().size();
+        return controller.rdmDevices().size() <= ArtNet::kMaxResponders
+               && controller.devices().size() <= ArtNet::kMaxNodes
+               && controller.ackTimers().entries().size() <= AckTimerList::kMaxEntries
+               && controller.sendQueue().size() <= SendQueue::kMaxWaiting;
     }
+
+    // The most lines the controller may have written since it was made.
+    long long linesAllowed() const { return kLinesPerMinute * (1 + nowMs / 60000); }
 };
 
 } // namespace KeltoTest

@@ -52,8 +52,16 @@ public:
         return nullptr;
     }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
-    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
-    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar) override { return 0; }
+    uchar rdmGet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
+                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
+    {
+        return 0;
+    }
+    uchar rdmSet(const QByteArray&, ushort, const QByteArray&, int*, uchar,
+                 KeltoManager::ArtNet::RdmRequestClass = KeltoManager::ArtNet::RdmRequestClass::User) override
+    {
+        return 0;
+    }
     void flushTod() override {}
     KeltoManager::ArtNet::I_ArtNetStream* createStream(const QHostAddress&, quint16, quint16, quint16,
                                                        const QByteArray&) override

@@ -51,9 +51,11 @@ public:
             out.append(files.value(directory + QLatin1Char('/') + name));
         return true;
     }
-    QString resolvePath(const QString& path) override { return path; }
+    QString resolvePath(const QString& path) override { return aliases.value(path, path); }
 
     QMap<QString, QString> files;
+    // Paths that resolve to another one (a picture of the embedded tree, say).
+    QMap<QString, QString> aliases;
     QStringList asked;
 };
 

@@ -99,11 +99,13 @@ public:
     void zt_receive_packet(QNetworkDatagram) override {}
     void ztmcast_receive_packet(QNetworkDatagram) override {}
     void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) override { Q_EMIT deviceOffline(device); }
-    qulonglong sendPollPacket() override { return 1; }
+    qulonglong sendPollPacket() override { return ++polls; }
 
     KeltoManager::Zenthra::DeviceList nodes;
     // The MAC of every identify asked for.
     QList<QByteArray> identified;
+    // Polls asked for.
+    qulonglong polls = 0;
 };
 
 } // namespace KeltoTest

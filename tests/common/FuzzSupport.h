@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
+
 #include <initializer_list>
+#include <memory>
 
 namespace KeltoTest {
 
@@ -23,5 +27,30 @@ inline bool fuzzSetUp(std::initializer_list<const char*> quietChannels)
         KeltoManager::Logging::getLogger(channel)->set_level(spdlog::level::off);
     return true;
 }
+
+// Counts the lines some channels write, at every level, and writes them nowhere: a target
+// bounds what its inputs add to the log with it.
+class LogLineCounter {
+public:
+    explicit LogLineCounter(std::initializer_list<const char*> channels) : sink(std::make_shared<Sink>())
+    {
+        for (const char* channel : channels) {
+            const auto logger = KeltoManager::Logging::getLogger(channel);
+            logger->sinks() = { sink };
+            logger->set_level(spdlog::level::trace);
+        }
+    }
+    long long lines() const { return sink->count; }
+
+private:
+    struct Sink final : spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+        long long count = 0;
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg&) override { ++count; }
+        void flush_() override {}
+    };
+    std::shared_ptr<Sink> sink;
+};
 
 } // namespace KeltoTest

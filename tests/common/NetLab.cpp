@@ -37,18 +37,6 @@ bool ip(const QStringList& arguments)
     return false;
 }
 
-bool waitUntilRunning(const QString& device)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 5000) {
-        if (QNetworkInterface::interfaceFromName(device).flags().testFlag(QNetworkInterface::IsRunning))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 ino_t namespaceInode(const char* path)
 {
     struct stat st {};
@@ -139,7 +127,7 @@ bool NetLab::setLinkUp(int link, bool up)
 {
     if (!ip({ "link", "set", appDevice(link), up ? "up" : "down" }))
         return false;
-    return !up || waitUntilRunning(appDevice(link));
+    return !up || NetLab::waitUntilRunning(appDevice(link));
 }
 
 bool NetLab::addAppAddress(int link, const QString& addressWithPrefix)
@@ -183,7 +171,7 @@ bool NetLab::restoreLink(int link)
             && ip({ "-n", peerNs, "route", "add", "default", "dev", peer })
             && ip({ "-n", peerNs, "route", "add", "224.0.0.0/4", "dev", peer });
     }
-    return ok && waitUntilRunning(app);
+    return ok && NetLab::waitUntilRunning(app);
 }
 
 int NetLab::appInterfaceIndex(int link) { return QNetworkInterface::interfaceIndexFromName(appDevice(link)); }
@@ -210,6 +198,18 @@ NetLab::PeerScope::~PeerScope()
             std::terminate(); // a test thread left in the wrong namespace would mislead every later check
         ::close(ownNamespace);
     }
+}
+
+bool NetLab::waitUntilRunning(const QString& device)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        if (QNetworkInterface::interfaceFromName(device).flags().testFlag(QNetworkInterface::IsRunning))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 } // namespace KeltoTest

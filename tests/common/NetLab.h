@@ -43,6 +43,9 @@ public:
     // interface indices are new: make peer sockets after this.
     static bool restoreLink(int link);
     static int appInterfaceIndex(int link);
+    // Waits (at most 5 s) until an app-side device reports running, as a veth pair does a
+    // moment after both ends are up.
+    static bool waitUntilRunning(const QString& device);
 
     // Runs fn with the calling thread in the peer namespace; sockets bound inside stay there.
     template <class Fn>

@@ -7,12 +7,15 @@
 
 // ArtRdm replies on any bodies, several per input so that sequences (overflow parts, an
 // ACK_TIMER and its queued answer) are reached. Each part starts with a length byte and a
-// control byte (bit 0: from the node's second address; bit 1: an ACK_TIMER tick and a send
-// queue tick after it); then the datagram from byte 12 on, after the ID, OpCode and version.
+// control byte (bit 0: from the node's second address; bit 1: an ACK_TIMER tick, a responder
+// tick and a send queue tick after it); then the datagram from byte 12 on, after the ID,
+// OpCode and version.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = KeltoTest::fuzzSetUp({ "ARTNET", "ARTNETDEVICE" });
+    static const bool ready = KeltoTest::fuzzSetUp({ "ARTNETDEVICE" });
+    static KeltoTest::LogLineCounter log({ "ARTNET" });
     Q_UNUSED(ready)
+    const long long linesBefore = log.lines();
     KeltoTest::ArtNetRdmFuzzRig rig(64);
     size_t at = 0;
     while (at + 2 <= size) {
@@ -23,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.receive(datagram, (control & 0x01) ? rig.secondary : rig.node);
         if (control & 0x02) {
             rig.controller.ackTimerTick();
+            rig.controller.rdmDeviceTimeoutTick();
             rig.controller.sendQueueTick();
         }
         at += 2 + length;
     }
-    if (!rig.consistent())
+    if (!rig.consistent() || log.lines() - linesBefore > rig.linesAllowed())
         __builtin_trap();
     return 0;
 }

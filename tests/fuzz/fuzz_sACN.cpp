@@ -7,7 +7,12 @@
 
 // sacn_receive_packet on any bytes. The first byte picks the destination (the discovery
 // group, a universe group or a unicast address) and whether a 100 ms tick follows, so data,
-// discovery and ageing all run; the rest is the datagram.
+// discovery and ageing all run; the rest is the datagram. What comes out as DMX must be a
+// whole data packet of a valid universe.
+namespace {
+int lastDmxSize = -1;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KeltoTest::FakeNetworkAccess network;
@@ -15,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KeltoTest::fuzzSetUp({ "sACN" });
         auto* made = new KeltoManager::sACN::sACN(network);
         QObject::connect(made, &KeltoManager::sACN::sACN::sACNDmxData,
-                         [](const QByteArray& dmx, ushort, const QByteArray& cid, const QByteArray& sourceName, uchar, uchar,
-                            const QHostAddress&) {
-                             if (dmx.isEmpty() || dmx.size() > 513 || cid.size() != 16 || sourceName.size() != 64)
+                         [](const QByteArray& dmx, ushort universe, const QByteArray& cid, const QByteArray& sourceName,
+                            uchar, uchar, const QHostAddress&) {
+                             // Only whole E1.31 data packets of a valid universe come out.
+                             if (dmx.isEmpty() || dmx.size() > 513 || cid.size() != 16 || sourceName.size() != 64
+                                 || universe < 1 || universe > 63999)
                                  __builtin_trap();
+                             lastDmxSize = dmx.size();
                          });
         return made;
     }();
@@ -31,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QNetworkDatagram datagram(QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)));
     datagram.setSender(QHostAddress(QStringLiteral("198.18.0.2")), 49152);
     datagram.setDestination(destinations[data[0] % 3], 5568);
+    lastDmxSize = -1;
     controller->sacn_receive_packet(datagram);
+    // Data taken is exactly what the datagram holds after the DMP header.
+    if (lastDmxSize >= 0 && lastDmxSize != int(size - 1) - 125)
+        __builtin_trap();
     if (data[0] & 0x80)
         controller->ageUniverses();
 

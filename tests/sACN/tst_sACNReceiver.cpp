@@ -138,13 +138,34 @@ private Q_SLOTS:
         QTest::newRow("universe 258, 512 levels") << example << kPeer << 5568 << true << 258 << 513;
         QTest::newRow("short frame of 24 levels") << source.dataPacket(258, 24, 0x11) << kPeer << 5568 << true << 258 << 25;
         QTest::newRow("no levels, start code only") << source.dataPacket(258, 0, 0) << kPeer << 5568 << true << 258 << 1;
-        QTest::newRow("trailing bytes past 512 levels are cut") << example + QByteArray(40, '\x55') << kPeer << 5568 << true << 258 << 513;
+        QTest::newRow("first universe") << source.dataPacket(1, 2, 0) << kPeer << 5568 << true << 1 << 3;
+        QTest::newRow("last universe") << source.dataPacket(63999, 2, 0) << kPeer << 5568 << true << 63999 << 3;
         QTest::newRow("preview and stream-terminated still data")
             << with8(example, 112, 0xC0) << kPeer << 5568 << true << 258 << 513;
-        QTest::newRow("universe outside the range is handed on") << source.dataPacket(65535, 8, 0) << kPeer << 5568 << true << 65535 << 9;
+        QTest::newRow("flags nibble not checked") << with8(example, 115, 0x02) << kPeer << 5568 << true << 258 << 513;
+
+        QTest::newRow("universe 0") << source.dataPacket(0, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("universe 64000") << source.dataPacket(64000, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("universe 65535") << source.dataPacket(65535, 8, 0) << kPeer << 5568 << false << 0 << 0;
+        // An early draft's discovery layout: the data header with the discovery universe 64214,
+        // a universe list after it.
+        QTest::newRow("draft-layout discovery") << source.dataPacket(64214, QByteArray::fromHex("000100020003000400050006"))
+                                                << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("root vector 3") << with16(example, 20, 0x0003) << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("root vector 8 (discovery) to a universe group")
             << with16(example, 20, 0x0008) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing vector 1") << with16(example, 42, 0x0001) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing vector 0x00010002") << with16(example, 40, 0x0001) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("DMP vector 1") << with8(example, 117, 0x01) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("address and data type 0xA2") << with8(example, 118, 0xA2) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("root length one short") << with16(example, 16, 0x726D) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("root length one long") << with16(example, 16, 0x726F) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("framing length one short") << with16(example, 38, 0x7257) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("DMP length one long") << with16(example, 115, 0x720C) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("property value count one short") << with16(example, 123, 0x0200) << kPeer << 5568 << false << 0 << 0;
+        QTest::newRow("trailing byte beyond the PDUs") << example + QByteArray(1, '\x55') << kPeer << 5568 << false << 0 << 0;
+        QByteArray tooMany = source.dataPacket(258, QByteArray(513, '\x01'));
+        QTest::newRow("513 slots, lengths agreeing") << tooMany << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("bad identifier") << with8(example, 8, 'X') << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("identifier without its NUL bytes") << with8(example, 15, ' ') << kPeer << 5568 << false << 0 << 0;
         QTest::newRow("from an own address") << example << kOwnAddress << 5568 << false << 0 << 0;
@@ -186,27 +207,26 @@ private Q_SLOTS:
         QCOMPARE(dmxSpy->first()[0].toByteArray(), QByteArray::fromHex("cc010101"));
     }
 
-    // A packet cut anywhere is taken only when it still holds the start code; discovery only
-    // when it reaches its universe list.
+    // A data packet cut anywhere no longer agrees with its lengths and is never taken;
+    // discovery is taken once it reaches its universe list.
     void everyTruncatedLength()
     {
         sACNSource source;
         const QByteArray data = source.dataPacket(9, QByteArray::fromHex("0a0b0c0d05"));
         QCOMPARE(data.size(), 131);
-        for (int length = 0; length <= 130; ++length) {
+        for (int length = 0; length <= 131; ++length) {
             dmxSpy->clear();
             receive(data.left(length));
-            QCOMPARE(dmxSpy->count(), length >= 126 ? 1 : 0);
-            if (length >= 126)
-                QCOMPARE(dmxSpy->first()[0].toByteArray(), data.mid(125, length - 125));
+            QCOMPARE(dmxSpy->count(), length == 131 ? 1 : 0);
 
             const int sourcesBefore = controller->activeSources().size();
             source.cid = cidNumber(length);
             receive(source.discoveryPacket({ 1, 2, 3, 4, 5 }).left(length), kDiscoveryGroup);
             QCOMPARE(controller->activeSources().size(), sourcesBefore + (length >= 120 ? 1 : 0));
             if (length >= 120)
-                QCOMPARE(controller->activeSources().last()->universes.size(), (length - 120) / 2);
+                QCOMPARE(controller->activeSources().last()->universes.size(), qMin(5, (length - 120) / 2));
         }
+        QCOMPARE(dmxSpy->first()[0].toByteArray(), QByteArray::fromHex("000a0b0c0d05"));
     }
 
     void discoveryCreatesEntriesThatAgeOut()
@@ -285,6 +305,19 @@ private Q_SLOTS:
         QCOMPARE(activeSpy->count(), entries);
     }
 
+    // One line per datagram would let a flood of discovery packets fill the log.
+    void discoveryLineIsRateLimited()
+    {
+        KeltoTest::LogCapture log("sACN");
+        sACNSource source;
+        for (int i = 0; i < 100; ++i) {
+            source.cid = cidNumber(i);
+            receive(source.discoveryPacket({ 1 }), kDiscoveryGroup);
+        }
+        QCOMPARE(controller->activeSources().size(), 100);
+        QCOMPARE(log.lines(), QStringList{ "debug: TRANSMIT UNIVERSES:" });
+    }
+
     void discoveryOddDatagramSize()
     {
         sACNSource source;
@@ -296,28 +329,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<QHostAddress>("destination");
-        QTest::addColumn<bool>("sourceAdded");
 
         sACNSource source;
         const QByteArray packet = source.discoveryPacket({ 1, 2 });
-        QTest::newRow("to a unicast address") << packet << kOwnAddress << false;
-        QTest::newRow("to a universe group") << packet << group(1) << false;
-        QTest::newRow("framing vector 1") << with16(packet, 42, 0x0001) << kDiscoveryGroup << false;
-        QTest::newRow("root vector 4 at discovery size") << with16(packet, 20, 0x0004) << kDiscoveryGroup << false;
-        QTest::newRow("discovery vector 2: source only") << with16(packet, 116, 0x0002) << kDiscoveryGroup << true;
-        QTest::newRow("discovery vector 0x00010001: source only")
-            << with16(packet, 114, 0x0001) << kDiscoveryGroup << true;
+        QTest::newRow("to a unicast address") << packet << kOwnAddress;
+        QTest::newRow("to a universe group") << packet << group(1);
+        QTest::newRow("framing vector 1") << with16(packet, 42, 0x0001) << kDiscoveryGroup;
+        QTest::newRow("framing vector 4") << with16(packet, 42, 0x0004) << kDiscoveryGroup;
+        QTest::newRow("root vector 4 at discovery size") << with16(packet, 20, 0x0004) << kDiscoveryGroup;
+        QTest::newRow("discovery vector 2") << with16(packet, 116, 0x0002) << kDiscoveryGroup;
+        QTest::newRow("discovery vector 0x00010001") << with16(packet, 114, 0x0001) << kDiscoveryGroup;
     }
 
     void discoveryNotTaken()
     {
         QFETCH(QByteArray, packet);
         QFETCH(QHostAddress, destination);
-        QFETCH(bool, sourceAdded);
         receive(packet, destination);
-        QCOMPARE(controller->activeSources().size(), sourceAdded ? 1 : 0);
-        if (sourceAdded)
-            QCOMPARE(controller->activeSources().first()->universes.size(), 0);
+        QVERIFY(controller->activeSources().isEmpty());
         QCOMPARE(activeSpy->count(), 0);
         QCOMPARE(dmxSpy->count(), 0);
     }

@@ -3,6 +3,7 @@
 #include "common/LogCapture.h"
 #include "sACN/sACN.h"
 #include "sACN/sACNStream.h"
+#include "sim/sACNSource.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -19,6 +20,29 @@ namespace {
 quint16 be16(const QByteArray& packet, int offset) { return quint16((quint8(packet[offset]) << 8) | quint8(packet[offset + 1])); }
 
 quint32 be32(const QByteArray& packet, int offset) { return (quint32(be16(packet, offset)) << 16) | be16(packet, offset + 2); }
+
+// A stream of another kind, which may hold any address.
+class BareStream : public I_sACNStream {
+public:
+    QHostAddress destination;
+    QByteArray levels = QByteArray(512, '\0');
+
+    QHostAddress address() const override { return destination; }
+    ushort port() const override { return 0; }
+    ushort universe() const override { return 1; }
+    ushort interval() const override { return 33; }
+    QByteArray& data() override { return levels; }
+    const QByteArray& data() const override { return levels; }
+    QUuid CID() const override { return QUuid(); }
+    uchar sequence() const override { return 0; }
+    void setAddress(const QHostAddress& address) override { destination = address; }
+    void setPort(ushort) override {}
+    void setUniverse(ushort) override {}
+    void setInterval(ushort) override {}
+    void stop() override {}
+    void start() override {}
+    void setData(const QByteArray& data) override { levels = data; }
+};
 
 QByteArray pattern(int size)
 {
@@ -106,6 +130,17 @@ private Q_SLOTS:
         QCOMPARE(p.mid(123, 2), QByteArray::fromHex("0201")); // property value count
         QCOMPARE(quint8(p[125]), quint8(0)); // start code
         QCOMPARE(p.mid(126), pattern(512));
+    }
+
+    // The same packet as a source built from the published layout sends.
+    void matchesAnIndependentSource()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.1.2"), 258);
+        for (int i = 0; i < 3; ++i)
+            stream->timerSlot();
+        KeltoTest::sACNSource source(stream->CID().toRfc4122(), "Veranto KeltoManager 2");
+        source.sequence = 2;
+        QCOMPARE(lastPacket(), source.dataPacket(258, pattern(512)));
     }
 
     void dataSizes_data()
@@ -218,6 +253,94 @@ private Q_SLOTS:
         QVERIFY(!controller->createStream(QHostAddress(QStringLiteral("239.255.0.1")), ushort(universe), 33, pattern(512)));
         QCOMPARE(controller->findChildren<I_sACNStream*>().size(), 0);
         QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("No stream made for universe %1").arg(universe)).size(), 1);
+    }
+
+    void refusedDestinations_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("discovery group") << "239.255.250.214";
+        QTest::newRow("group of universe 0") << "239.255.0.0";
+        QTest::newRow("group of universe 64000") << "239.255.250.0";
+        QTest::newRow("unicast ending in universe 0") << "10.1.0.0";
+        QTest::newRow("unicast ending in 64214") << "10.1.250.214";
+        QTest::newRow("IPv6 group") << "ff18::8000:1";
+        QTest::newRow("null") << "";
+    }
+
+    // No data packet may carry a reserved universe or go into the discovery group: such an
+    // address makes no stream, a stream refuses it, and no packet is sent to it.
+    void refusedDestinations()
+    {
+        QFETCH(QString, address);
+        const QHostAddress refused(address);
+        KeltoTest::LogCapture log("sACN");
+        QVERIFY(!controller->createStream(refused, 7, 33, pattern(512)));
+        QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("No stream made to %1:").arg(refused.toString())).size(), 1);
+
+        sACNStream* stream = create(QStringLiteral("239.255.0.7"), 7);
+        stream->setAddress(refused);
+        QCOMPARE(stream->address(), QHostAddress(QStringLiteral("239.255.0.7")));
+        QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("Address %1 refused, the stream keeps 239.255.0.7").arg(refused.toString())).size(), 1);
+        stream->timerSlot();
+        QCOMPARE(network->sent.size(), 1);
+        QCOMPARE(lastPacket().mid(113, 2), QByteArray::fromHex("0007"));
+
+        // A stream of another kind holding such an address: nothing leaves, and a running
+        // stream's ticks write one line, not one each.
+        BareStream bare;
+        bare.destination = refused;
+        for (int i = 0; i < 50; ++i)
+            controller->sendDataPacket(bare);
+        QCOMPARE(network->sent.size(), 1);
+        QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("No data packet sent to")).size(), 1);
+    }
+
+    void acceptedDestinations_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("universe");
+        QTest::newRow("group of universe 1") << "239.255.0.1" << QByteArray::fromHex("0001");
+        QTest::newRow("group of universe 63999") << "239.255.249.255" << QByteArray::fromHex("f9ff");
+        QTest::newRow("unicast") << "198.18.0.2" << QByteArray::fromHex("0002");
+        QTest::newRow("IPv4-mapped group") << "::ffff:239.255.1.2" << QByteArray::fromHex("0102");
+    }
+
+    void acceptedDestinations()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, universe);
+        BareStream bare;
+        bare.destination = QHostAddress(address);
+        controller->sendDataPacket(bare);
+        QCOMPARE(network->sent.size(), 1);
+        QCOMPARE(lastPacket().mid(113, 2), universe);
+
+        sACNStream* stream = create(QStringLiteral("239.255.0.9"), 9);
+        stream->setAddress(QHostAddress(address));
+        QCOMPARE(stream->address(), QHostAddress(address));
+        QVERIFY(controller->createStream(QHostAddress(address), 9, 33, {}));
+    }
+
+    // The running timer keeps its interval; the new one counts from the next start.
+    void intervalChangeWaitsForTheNextStart()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        auto* timer = stream->findChild<QTimer*>();
+        QVERIFY(timer);
+        stream->start();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 33);
+
+        stream->setInterval(250);
+        QCOMPARE(stream->interval(), ushort(250));
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 33);
+
+        stream->stop();
+        QVERIFY(!timer->isActive());
+        stream->start();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 250);
     }
 
     void runsAtItsInterval()

@@ -11,6 +11,7 @@ namespace KeltoTest {
 namespace {
 
 constexpr int kAckTimerTicks = 255;
+constexpr int kUnsentTicks = 300;
 
 QByteArray keyOf(quint16 pid, const QByteArray& data) { return QByteArray::number(pid) + ':' + data.toHex(); }
 
@@ -19,6 +20,7 @@ QByteArray keyOf(quint16 pid, const QByteArray& data) { return QByteArray::numbe
 using KeltoManager::ArtNet::ArtRdmDevice;
 using KeltoManager::ArtNet::I_ArtNet;
 using KeltoManager::ArtNet::I_ArtNetDevice;
+using KeltoManager::ArtNet::RdmRequestClass;
 
 RdmEngineModel::RdmEngineModel(I_ArtNet* artnet, int personalities) : artnet(artnet), personalityCount(personalities)
 {
@@ -32,22 +34,32 @@ void RdmEngineModel::added(ArtRdmDevice* device)
 {
     queueOf.insert(device, queues.size());
     queues.append(Queue{ device, {} });
-    queueMessage(queues.last(), E120::DeviceInfo, QByteArray(), true);
+    queueMessage(queues.last(), E120::DeviceInfo, QByteArray(), true, RdmRequestClass::Background);
 }
 
-void RdmEngineModel::queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet)
+int RdmEngineModel::userSet(int responder, quint16 pid, const QByteArray& data)
+{
+    if (responder < 0 || responder >= queues.size())
+        return -1;
+    Queue& queue = queues[responder];
+    queueMessage(queue, pid, data, false, RdmRequestClass::User);
+    return queue.messages.last().sendID;
+}
+
+void RdmEngineModel::queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet,
+                                  RdmRequestClass requestClass)
 {
     for (const Message& queued : qAsConst(queue.messages)) {
-        if (queued.pid == pid && queued.data == data)
+        if (queued.pid == pid && queued.data == data && queued.isGet == isGet)
             return;
     }
-    Message message{ pid, data, isGet };
+    Message message{ pid, data, isGet, requestClass };
     message.tn = ++transactionCounter;
     const QByteArray uid = queue.device->uid();
     if (isGet)
-        artnet->rdmGet(uid, pid, data, &message.sendID, message.tn);
+        artnet->rdmGet(uid, pid, data, &message.sendID, message.tn, requestClass);
     else
-        artnet->rdmSet(uid, pid, data, &message.sendID, message.tn);
+        artnet->rdmSet(uid, pid, data, &message.sendID, message.tn, requestClass);
     if (message.sendID >= 0)
         queueOfSendId.insert(message.sendID, queueOf.value(queue.device));
     queue.messages.append(message);
@@ -84,13 +96,13 @@ void RdmEngineModel::reply(ArtRdmDevice* device, ushort swappedPid, const QByteA
         queueOfSendId.remove(message.sendID);
         if (isGet) {
             ++answers;
-            followUp(queue, pid, message.data);
+            followUp(queue, pid, message.data, message.requestClass);
         }
         return;
     }
 }
 
-void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data)
+void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data, RdmRequestClass requestClass)
 {
     const bool wasFetched = queue.infoAnswered && queue.labelAnswered;
     switch (pid) {
@@ -98,9 +110,9 @@ void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data)
         queue.infoAnswered = true;
         for (const quint16 modelPid : { E120::SupportedParameters, E120::ManufacturerLabel, E120::DeviceModelDescription }) {
             if (!modelAnswers.contains(keyOf(modelPid, QByteArray())))
-                queueMessage(queue, modelPid, QByteArray(), true);
+                queueMessage(queue, modelPid, QByteArray(), true, requestClass);
         }
-        queueMessage(queue, E120::DeviceLabel, QByteArray(), true);
+        queueMessage(queue, E120::DeviceLabel, QByteArray(), true, requestClass);
         break;
     case E120::DeviceLabel:
         queue.labelAnswered = true;
@@ -110,7 +122,7 @@ void RdmEngineModel::followUp(Queue& queue, quint16 pid, const QByteArray& data)
         for (int personality = 1; personality <= personalityCount; ++personality) {
             const QByteArray which(1, char(personality));
             if (!modelAnswers.contains(keyOf(E120::DmxPersonalityDescription, which)))
-                queueMessage(queue, E120::DmxPersonalityDescription, which, true);
+                queueMessage(queue, E120::DmxPersonalityDescription, which, true, requestClass);
         }
         break;
     case E120::ManufacturerLabel:
@@ -157,14 +169,18 @@ void RdmEngineModel::timeoutTick()
         QVector<Message> expired;
         for (int i = queue.messages.size() - 1; i >= 0; --i) {
             Message& message = queue.messages[i];
-            if (!message.sent || --message.countdown > 0)
+            if (message.sent ? --message.countdown > 0 : ++message.unsentTicks < kUnsentTicks)
                 continue;
+            if (!message.sent) {
+                artnet->cancelSend(message.sendID);
+                queueOfSendId.remove(message.sendID);
+            }
             expired.prepend(message);
             queue.messages.remove(i);
         }
         for (const Message& message : qAsConst(expired)) {
             ++timeouts;
-            queueMessage(queue, message.pid, message.data, message.isGet);
+            queueMessage(queue, message.pid, message.data, message.isGet, message.requestClass);
         }
     }
 }
@@ -172,7 +188,7 @@ void RdmEngineModel::timeoutTick()
 void RdmEngineModel::poll()
 {
     for (Queue& queue : queues)
-        queueMessage(queue, E120::DeviceInfo, QByteArray(), true);
+        queueMessage(queue, E120::DeviceInfo, QByteArray(), true, RdmRequestClass::Background);
 }
 
 } // namespace KeltoTest

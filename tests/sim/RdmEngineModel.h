@@ -1,16 +1,12 @@
 #pragma once
 
+#include "ArtNet/I_ArtNet.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QVector>
-
-namespace KeltoManager::ArtNet {
-class ArtRdmDevice;
-class I_ArtNet;
-class I_ArtNetDevice;
-} // namespace KeltoManager::ArtNet
 
 namespace KeltoTest {
 
@@ -24,8 +20,11 @@ namespace KeltoTest {
 //   queued for the others is cancelled (cancelSend) and dropped;
 // - one request per parameter and data per responder; transaction numbers count up from 1;
 // - a request waits 2 s (20 ticks) from its SentPacket, 25.5 s after an ACK_TIMER, and is
-//   then asked again; a NACKed GET waits for its timeout;
-// - every 8 s, GET DEVICE_INFO for every responder (poll()).
+//   then asked again; a NACKed GET waits for its timeout; one that never left (refused by a
+//   full send queue, or still waiting in it) is cancelled and asked again after 30 s;
+// - every 8 s, GET DEVICE_INFO for every responder (poll());
+// - a new responder's first fetch, the poll and whatever they trigger (follow-ups, and the
+//   requests asked again) are background requests; userSet() makes a user request.
 class RdmEngineModel : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +33,9 @@ public:
     // The 100 ms timeout tick and the 8 s poll.
     void timeoutTick();
     void poll();
+    // A SET the user asks for, of the responder added at that index; returns its send id
+    // (-1 when it was not routed or no such responder was added yet).
+    int userSet(int responder, quint16 pid, const QByteArray& data);
 
     // Responders whose DEVICE_INFO and DEVICE_LABEL were both answered.
     int fetched() const { return fullyFetched; }
@@ -45,8 +47,10 @@ private:
         quint16 pid;
         QByteArray data;
         bool isGet;
+        KeltoManager::ArtNet::RdmRequestClass requestClass;
         bool sent = false;
         int countdown = 20;
+        int unsentTicks = 0;
         int sendID = -1;
         quint8 tn = 0;
     };
@@ -62,8 +66,9 @@ private:
                bool isGet);
     void ackTimer(KeltoManager::ArtNet::ArtRdmDevice* device, ushort swappedPid, uchar tn);
     void sentPacket(int sendID);
-    void queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet);
-    void followUp(Queue& queue, quint16 pid, const QByteArray& data);
+    void queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet,
+                      KeltoManager::ArtNet::RdmRequestClass requestClass);
+    void followUp(Queue& queue, quint16 pid, const QByteArray& data, KeltoManager::ArtNet::RdmRequestClass requestClass);
     // The model answered this request: the others' copies are cancelled.
     void modelKnows(quint16 pid, const QByteArray& data);
 

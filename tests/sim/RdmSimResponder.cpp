@@ -137,9 +137,16 @@ RdmSimResponder::Answer RdmSimResponder::answer(const Request& request)
     if (isGet && request.pid == E120::QueuedMessage) {
         if (queued.empty())
             return { E120::Ack, E120::StatusMessages, responseClass, QByteArray() };
-        const Answer next = queued.front();
+        // A queued answer longer than one message leaves in parts, one per fetch.
+        Answer& next = queued.front();
+        if (next.type == E120::Ack && next.data.size() > kMaxPdl) {
+            const Answer part{ E120::AckOverflow, next.pid, next.commandClass, next.data.left(kMaxPdl) };
+            next.data.remove(0, kMaxPdl);
+            return part;
+        }
+        const Answer last = next;
         queued.pop_front();
-        return next;
+        return last;
     }
 
     int partSize = kMaxPdl;

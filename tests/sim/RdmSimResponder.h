@@ -114,6 +114,8 @@ public:
     void nackNext(quint16 pid, quint16 reason);
     // The next request for pid is answered with ACK_TIMER and this estimate (100 ms units);
     // the real answer (or a NACK with `thenNack` when it is set) waits in the message queue.
+    // A queued answer longer than one message is fetched in ACK_OVERFLOW parts, each GET
+    // QUEUED_MESSAGE bringing the next.
     void ackTimerNext(quint16 pid, quint16 estimate, int thenNack = -1);
     // The next GET of pid is answered in parts of at most partSize bytes: ACK_OVERFLOW for
     // every part but the last, which is ACKed. Each re-request gets the next part.

@@ -1,14 +1,72 @@
 #include "sim/sACNSource.h"
 
-#include "Wire/ByteWriter.h"
-#include "sACN/E131Packet.h"
-
 #include <QUdpSocket>
+#include <QtEndian>
 
 namespace KeltoTest {
+namespace {
 
-namespace E131 = KeltoManager::sACN::E131;
-namespace Offset = KeltoManager::sACN::E131::Offset;
+// The source's side of ANSI E1.31, written out layer by layer apart from the program's
+// builder and offsets: each PDU is its flags-and-length word, its vector and its content.
+constexpr quint16 kPort = 5568;
+constexpr quint32 kDiscoveryGroup = 0xEFFFFAD6; // 239.255.250.214
+constexpr quint16 kPreambleSize = 0x0010;
+constexpr quint16 kPostambleSize = 0x0000;
+const QByteArray kAcnPacketIdentifier("ASC-E1.17\0\0\0", 12);
+constexpr quint32 kVectorRootData = 0x00000004;
+constexpr quint32 kVectorRootExtended = 0x00000008;
+constexpr quint32 kVectorFramingData = 0x00000002;
+constexpr quint32 kVectorFramingDiscovery = 0x00000002;
+constexpr quint32 kVectorDiscoveryUniverseList = 0x00000001;
+constexpr quint8 kVectorDmpSetProperty = 0x02;
+constexpr quint8 kDmpAddressAndDataType = 0xA1;
+constexpr quint16 kFirstPropertyAddress = 0x0000;
+constexpr quint16 kAddressIncrement = 0x0001;
+constexpr int kCidBytes = 16;
+constexpr int kSourceNameBytes = 64;
+
+void append8(QByteArray& out, quint8 value) { out.append(char(value)); }
+
+void append16(QByteArray& out, quint16 value)
+{
+    char bytes[2];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void append32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// Exactly `width` bytes: cut, or padded with NUL bytes.
+QByteArray field(const QByteArray& value, int width) { return value.left(width).leftJustified(width, '\0'); }
+
+// One PDU: the high nibble 0x7 (vector, header and data all present) and the PDU's length,
+// counted from its own first byte, in the low 12 bits.
+QByteArray pdu(const QByteArray& vectorAndContent)
+{
+    QByteArray out;
+    append16(out, quint16(0x7000 | ((vectorAndContent.size() + 2) & 0x0FFF)));
+    return out + vectorAndContent;
+}
+
+QByteArray rootLayer(quint32 vector, const QByteArray& cid, const QByteArray& framingPdu)
+{
+    QByteArray out;
+    append16(out, kPreambleSize);
+    append16(out, kPostambleSize);
+    out += kAcnPacketIdentifier;
+    QByteArray root;
+    append32(root, vector);
+    root += field(cid, kCidBytes);
+    root += framingPdu;
+    return out + pdu(root);
+}
+
+} // namespace
 
 sACNSource::sACNSource(const QByteArray& cid, const QByteArray& name) : cid(cid), name(name) {}
 
@@ -18,15 +76,26 @@ QByteArray sACNSource::defaultCid() { return QByteArray::fromHex("5a1e0c3d9f2b4c
 
 QByteArray sACNSource::dataPacket(quint16 universe, const QByteArray& levels) const
 {
-    E131::DataPacket fields;
-    fields.cid = cid;
-    fields.sourceName = name;
-    fields.priority = priority;
-    fields.sequence = sequence;
-    fields.options = options;
-    fields.universe = universe;
-    fields.dmxData = QByteArray(1, char(startCode)) + levels;
-    return E131::buildDataPacket(fields);
+    QByteArray dmp;
+    append8(dmp, kVectorDmpSetProperty);
+    append8(dmp, kDmpAddressAndDataType);
+    append16(dmp, kFirstPropertyAddress);
+    append16(dmp, kAddressIncrement);
+    append16(dmp, quint16(1 + levels.size()));
+    append8(dmp, startCode);
+    dmp += levels;
+
+    QByteArray framing;
+    append32(framing, kVectorFramingData);
+    framing += field(name, kSourceNameBytes);
+    append8(framing, priority);
+    append16(framing, 0); // synchronization address: none
+    append8(framing, sequence);
+    append8(framing, options);
+    append16(framing, universe);
+    framing += pdu(dmp);
+
+    return rootLayer(kVectorRootData, cid, pdu(framing));
 }
 
 QByteArray sACNSource::dataPacket(quint16 universe, int slotCount, quint8 level) const
@@ -36,24 +105,20 @@ QByteArray sACNSource::dataPacket(quint16 universe, int slotCount, quint8 level)
 
 QByteArray sACNSource::discoveryPacket(const QVector<quint16>& universes, quint8 page, quint8 lastPage) const
 {
-    QByteArray packet(Offset::kUniverseList + 2 * universes.size(), '\0');
-    KeltoManager::Wire::ByteWriter writer(packet);
-    const auto flagsAndLength = [&packet](int offset) { return quint16(E131::kFlags | (packet.size() - offset)); };
-    writer.u16be(Offset::kPreambleSize, 0x0010);
-    writer.bytes(Offset::kPacketIdentifier, E131::packetIdentifier(), E131::packetIdentifier().size());
-    writer.u16be(Offset::kRootFlagsAndLength, flagsAndLength(Offset::kRootFlagsAndLength));
-    writer.u32be(Offset::kRootVector, E131::kRootVectorExtended);
-    writer.bytes(Offset::kCid, cid, E131::kCidSize);
-    writer.u16be(Offset::kFramingFlagsAndLength, flagsAndLength(Offset::kFramingFlagsAndLength));
-    writer.u32be(Offset::kFramingVector, E131::kFramingVectorDiscovery);
-    writer.bytes(Offset::kSourceName, name, E131::kSourceNameSize);
-    writer.u16be(Offset::kDiscoveryFlagsAndLength, flagsAndLength(Offset::kDiscoveryFlagsAndLength));
-    writer.u32be(Offset::kDiscoveryVector, E131::kDiscoveryVectorUniverseList);
-    writer.u8(Offset::kPage, page);
-    writer.u8(Offset::kLastPage, lastPage);
-    for (int i = 0; i < universes.size(); ++i)
-        writer.u16be(Offset::kUniverseList + 2 * i, universes[i]);
-    return packet;
+    QByteArray list;
+    append32(list, kVectorDiscoveryUniverseList);
+    append8(list, page);
+    append8(list, lastPage);
+    for (const quint16 universe : universes)
+        append16(list, universe);
+
+    QByteArray framing;
+    append32(framing, kVectorFramingDiscovery);
+    framing += field(name, kSourceNameBytes);
+    append32(framing, 0); // reserved
+    framing += pdu(list);
+
+    return rootLayer(kVectorRootExtended, cid, pdu(framing));
 }
 
 QVector<quint16> sACNSource::universes(quint16 first, int count)
@@ -63,6 +128,10 @@ QVector<quint16> sACNSource::universes(quint16 first, int count)
         list.append(quint16(first + i));
     return list;
 }
+
+QHostAddress sACNSource::universeGroup(quint16 universe) { return QHostAddress(0xEFFF0000u | universe); }
+
+QHostAddress sACNSource::discoveryGroup() { return QHostAddress(kDiscoveryGroup); }
 
 QNetworkDatagram sACNSource::received(const QByteArray& packet, const QHostAddress& destination, const QHostAddress& sender,
                                       quint16 destinationPort)
@@ -81,7 +150,7 @@ bool sACNSource::open(const QHostAddress& bindAddress)
 
 bool sACNSource::sendData(quint16 universe, const QByteArray& levels, const QHostAddress& unicast)
 {
-    const QHostAddress destination = unicast.isNull() ? E131::universeGroup(universe) : unicast;
+    const QHostAddress destination = unicast.isNull() ? universeGroup(universe) : unicast;
     if (!sendRaw(dataPacket(universe, levels), destination))
         return false;
     ++sequence;
@@ -95,12 +164,12 @@ bool sACNSource::sendData(quint16 universe, int slotCount, quint8 level, const Q
 
 bool sACNSource::sendDiscovery(const QVector<quint16>& universes, quint8 page, quint8 lastPage)
 {
-    return sendRaw(discoveryPacket(universes, page, lastPage), E131::discoveryGroup());
+    return sendRaw(discoveryPacket(universes, page, lastPage), discoveryGroup());
 }
 
 bool sACNSource::sendRaw(const QByteArray& packet, const QHostAddress& destination)
 {
-    return socket && socket->writeDatagram(packet, destination, E131::kPort) == packet.size();
+    return socket && socket->writeDatagram(packet, destination, kPort) == packet.size();
 }
 
 } // namespace KeltoTest

@@ -11,8 +11,9 @@ class QUdpSocket;
 
 namespace KeltoTest {
 
-// A simulated sACN (E1.31) source: builds data and universe-discovery packets with the
-// chosen CID, name, priority and sequence, and sends them from a UDP socket of its own.
+// A simulated sACN (E1.31) source: builds data and universe-discovery packets from the
+// published layout (not with the program's builder) with the chosen CID, name, priority and
+// sequence, and sends them from a UDP socket of its own.
 // open() binds the socket in the calling thread's network namespace, so call it inside
 // NetLab::PeerScope to put the source on the peer side.
 class sACNSource {
@@ -38,6 +39,9 @@ public:
     QByteArray discoveryPacket(const QVector<quint16>& universes, quint8 page = 0, quint8 lastPage = 0) const;
     // `count` universes from `first` on, for discovery lists.
     static QVector<quint16> universes(quint16 first, int count);
+    // 239.255.<high byte>.<low byte>, and the discovery group 239.255.250.214.
+    static QHostAddress universeGroup(quint16 universe);
+    static QHostAddress discoveryGroup();
 
     // The datagram the program's network layer hands its controllers: from `sender`, to
     // `destination` on port 5568.

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMetaType>
 
+#include <bitset>
 #include <memory>
 
 namespace KeltoManager::ArtNet {
@@ -49,6 +50,9 @@ public:
     // The data of the last GET routed to it, per parameter id: an ACK_OVERFLOW asks again
     // with it.
     QHash<quint16, QByteArray> requestData;
+    // The transaction numbers whose last request to it was a queued-message fetch: their
+    // answer is continued with the same fetch.
+    std::bitset<256> queuedMessageFetches;
     // The node or USB interface it was last seen behind; null once that interface is gone.
     I_ArtNetDevice* parentDevice = nullptr;
 

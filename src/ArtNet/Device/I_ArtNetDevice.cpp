@@ -9,34 +9,36 @@ I_ArtNetDevice::I_ArtNetDevice(I_ArtNet* controller, Kind kind)
 {
     connect(this, &I_ArtNetDevice::deviceOffline, controller, &I_ArtNet::ArtOfflineSlot);
     connect(timer, &QTimer::timeout, this, &I_ArtNetDevice::onlineTimerFired);
-    sinceReply.start();
+    timer->setObjectName(QStringLiteral("onlineTimer"));
+    timer->setTimerType(Qt::PreciseTimer);
+    monotonic.start();
+    setClock([this] { return monotonic.elapsed(); });
     timer->start(kOnlineIntervalMs);
 }
 
-void I_ArtNetDevice::setOnlineInterval(int milliseconds)
+void I_ArtNetDevice::setClock(std::function<qint64()> clock)
 {
-    interval = milliseconds;
-    if (timer->isActive())
-        timer->start(interval);
+    now = std::move(clock);
+    lastReplyMs = now();
 }
 
 void I_ArtNetDevice::markAlive()
 {
-    sinceReply.restart();
+    lastReplyMs = now();
     alive = true;
     if (!timer->isActive())
-        timer->start(interval);
+        timer->start(kOnlineIntervalMs);
 }
 
 void I_ArtNetDevice::onlineTimerFired()
 {
-    const qint64 early = interval - sinceReply.elapsed();
+    const qint64 early = kOnlineIntervalMs - (now() - lastReplyMs);
     if (early > 0) {
         timer->start(int(early));
         return;
     }
-    if (timer->interval() != interval)
-        timer->start(interval);
+    if (timer->interval() != kOnlineIntervalMs)
+        timer->start(kOnlineIntervalMs);
     deviceOnlineTimerTimeout();
 }
 

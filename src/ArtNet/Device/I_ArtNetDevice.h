@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace KeltoManager::ArtNet {
@@ -37,8 +38,9 @@ public:
     QHostAddress address() const { return nodeAddress; }
     void setAddress(const QHostAddress& address) { nodeAddress = address; }
     Config::I_DynamicConfig* config() const { return record.get(); }
-    // Tests shorten it; a running timer starts over with it.
-    void setOnlineInterval(int milliseconds);
+    // Milliseconds of a monotonic clock, read to know how long ago the latest reply came; the
+    // controller hands its own.
+    void setClock(std::function<qint64()> clock);
 
     // The RDM responders last seen behind this device; the controller owns them. Changed on
     // the GUI thread only.
@@ -75,10 +77,12 @@ private Q_SLOTS:
 private:
     // Restarting a Qt timer costs time in proportion to the timers running, which would make
     // each reply dearer with every node listed. So a reply only notes the time, and the timer,
-    // when it fires early, is moved to the latest reply's tick then.
+    // when it fires early, is moved to the latest reply's tick then. A precise timer: it
+    // decides when a node is offline.
     QTimer* const timer;
-    QElapsedTimer sinceReply;
-    int interval = kOnlineIntervalMs;
+    QElapsedTimer monotonic;
+    std::function<qint64()> now;
+    qint64 lastReplyMs = 0;
     I_ArtNet* const owner;
     const Kind deviceKind;
     QHostAddress nodeAddress;

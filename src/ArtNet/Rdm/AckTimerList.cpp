@@ -4,20 +4,23 @@ namespace KeltoManager::ArtNet {
 
 QByteArray AckTimerList::keyOf(const AckTimerEntry& entry) { return entry.uid + char(entry.tn); }
 
-void AckTimerList::add(const AckTimerEntry& entry)
+bool AckTimerList::add(const AckTimerEntry& entry)
 {
     const QByteArray key = keyOf(entry);
     if (!keys.contains(key)) {
+        if (list.size() >= kMaxEntries)
+            return false;
         keys.insert(key);
         list.append(entry);
-        return;
+        return true;
     }
     for (AckTimerEntry& known : list) {
         if (known.tn == entry.tn && known.uid == entry.uid) {
             known = entry;
-            return;
+            break;
         }
     }
+    return true;
 }
 
 std::optional<AckTimerEntry> AckTimerList::tick()

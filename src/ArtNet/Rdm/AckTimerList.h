@@ -19,11 +19,16 @@ struct AckTimerEntry {
 };
 
 // The announced responses, oldest first. One entry per responder and transaction number, so
-// repeated or spoofed ACK_TIMERs refresh an entry instead of growing the list.
+// repeated or spoofed ACK_TIMERs refresh an entry instead of growing the list, and at most
+// kMaxEntries in all.
 class AckTimerList {
 public:
-    // Appends the entry, or replaces the one with the same UID and transaction number.
-    void add(const AckTimerEntry& entry);
+    // As many as the send queue holds: each entry becomes a datagram in it.
+    static constexpr int kMaxEntries = 4096;
+
+    // Appends the entry, or replaces the one with the same UID and transaction number. False,
+    // with nothing changed, when a new entry finds the list full.
+    bool add(const AckTimerEntry& entry);
     // One 100 ms tick: entries count down in order until the first that has already run
     // out; that one is taken off the list and returned, and the entries after it wait.
     std::optional<AckTimerEntry> tick();

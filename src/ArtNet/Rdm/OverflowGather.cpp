@@ -2,7 +2,7 @@
 
 namespace KeltoManager::ArtNet {
 
-bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part)
+bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part, qint64 nowMs)
 {
     auto parts = byPid.find(pid);
     if (parts != byPid.end() && parts->tn != tn) {
@@ -14,8 +14,9 @@ bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part)
         return false;
     }
     if (parts == byPid.end())
-        parts = byPid.insert(pid, Parts{ tn, QByteArray() });
+        parts = byPid.insert(pid, Parts{ tn, QByteArray(), nowMs });
     parts->data.append(part);
+    parts->lastPartMs = nowMs;
     total += part.size();
     return true;
 }
@@ -23,11 +24,21 @@ bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part)
 QByteArray OverflowGather::complete(quint16 pid, quint8 tn, const QByteArray& lastPart)
 {
     const auto parts = byPid.constFind(pid);
-    if (parts == byPid.constEnd() || parts->tn != tn)
-        return lastPart;
-    const QByteArray whole = parts->data + lastPart;
+    const QByteArray whole = parts != byPid.constEnd() && parts->tn == tn ? parts->data + lastPart : lastPart;
     drop(pid);
     return whole;
+}
+
+void OverflowGather::releaseStale(qint64 nowMs)
+{
+    for (auto parts = byPid.begin(); parts != byPid.end();) {
+        if (nowMs - parts->lastPartMs < kStaleMs) {
+            ++parts;
+            continue;
+        }
+        total -= parts->data.size();
+        parts = byPid.erase(parts);
+    }
 }
 
 void OverflowGather::drop(quint16 pid)

@@ -28,7 +28,6 @@ struct NodePorts {
         return quint8(state[port]) & (znx ? kRdmBitZnx : kRdmBit);
     }
     bool universeInField(int port) const { return znx ? port < universe.size() : 2 * port + 1 < universe.size(); }
-    // Bytes beyond the field read as 0.
     quint16 universeOf(int port) const
     {
         const Wire::ByteReader in(universe);
@@ -79,6 +78,10 @@ QVector<QPair<quint8, quint8>> flushTargets(const Zenthra::DeviceList& nodes)
             continue;
         const NodePorts ports(node->config());
         for (int port = 0; port < ports.count; ++port) {
+            // Such a port has no universe; flushing 0:00 would empty the tables of the nodes
+            // that do use it.
+            if (!ports.universeInField(port))
+                continue;
             const quint16 universe = ports.universeOf(port);
             targets.append({ quint8(universe >> 8), quint8(universe & 0xFF) });
         }

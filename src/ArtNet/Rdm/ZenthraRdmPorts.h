@@ -22,7 +22,8 @@ constexpr int kMaxPorts = 16;
 // port whose state or universe lies beyond its field is not RDM-enabled.
 QVector<quint16> rdmUniverses(const Zenthra::DeviceList& nodes);
 
-// Net and Address of every port of every online node, enabled or not, in node and port order.
+// Net and Address of every port of every online node, enabled or not, in node and port order;
+// a port whose universe lies beyond its field is left out.
 QVector<QPair<quint8, quint8>> flushTargets(const Zenthra::DeviceList& nodes);
 
 // Writes a port's responder count (port 1 to kMaxPorts) as the 32-bit little-endian integer at

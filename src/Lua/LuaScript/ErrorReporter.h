@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Lua/LuaScript/I_ErrorReporter.h"
+#include "Network/WarningLimiter.h"
 
+#include <QQueue>
 #include <QSet>
 
 namespace KeltoManager::Lua {
@@ -10,15 +12,27 @@ namespace KeltoManager::Lua {
 // level. The box runs a nested event loop, and a failing handler fails again on every timer
 // tick delivered inside it; so while a box is open further failures are only logged, and a
 // failure already shown once (same script, function and text) is only logged from then on.
+// A failure that repeats (a script without EventHandler, every 66 ms) is logged once per
+// minute, not once per tick.
 class ErrorReporter final : public I_ErrorReporter {
 public:
+    // Failures remembered as shown; the oldest is forgotten beyond that.
+    static constexpr int kMaxRemembered = 256;
+
     static ErrorReporter& instance();
+
+    // An empty clock counts from the reporter's creation (milliseconds, monotonic).
+    explicit ErrorReporter(Network::WarningLimiter::Clock clock = {});
 
     void report(const ErrorReport& report) override;
 
 private:
+    void remember(const QString& key);
+
     bool boxOpen = false;
     QSet<QString> shown;
+    QQueue<QString> shownOrder; // oldest first
+    Network::WarningLimiter repeats;
 };
 
 } // namespace KeltoManager::Lua

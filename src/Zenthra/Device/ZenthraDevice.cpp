@@ -22,6 +22,10 @@ ZenthraDevice::ZenthraDevice(int deviceType, quint16 protocolVersion)
     for (const char* name : { "DEVICE_TYPE", "DEVICE_CLASS", "MACAddress", "IPAddress", "NetworkInterfaceName",
                               "FirmwareVersion", "VENDOR" })
         record->addField(QLatin1String(name));
+    // Precise: a coarse timer may fire 5% early or late, and this one decides when the node
+    // is offline.
+    onlineTimer->setObjectName(QStringLiteral("onlineTimer"));
+    onlineTimer->setTimerType(Qt::PreciseTimer);
     connect(onlineTimer, &QTimer::timeout, this, &ZenthraDevice::deviceOnlineTimerTimeout);
     onlineTimer->start(onlineTimeoutMs);
 }

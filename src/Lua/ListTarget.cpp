@@ -1,0 +1,28 @@
+#include "Lua/ListTarget.h"
+
+#include "Lua/HostArgs.h"
+#include "Lua/Lua.h"
+#include "UI/ModularList/UIModularList.h"
+
+namespace KeltoManager::Lua {
+
+UI::UIModularList* ListTarget::listAt(lua_State* state)
+{
+    return Lua::fromState(state)->modularList(HostArgs::text(state, 1));
+}
+
+ListTarget ListTarget::at(lua_State* state)
+{
+    ListTarget target;
+    target.list = listAt(state);
+    if (!target.list)
+        return target;
+    const void* pointer = HostArgs::pointer(state, 2);
+    if (pointer && !target.list->ownsRow(pointer))
+        return target;
+    target.row = static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
+    target.usable = true;
+    return target;
+}
+
+} // namespace KeltoManager::Lua

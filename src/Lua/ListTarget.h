@@ -1,0 +1,27 @@
+#pragma once
+
+struct lua_State;
+class QTreeWidgetItem;
+
+namespace KeltoManager::UI {
+class UIModularList;
+}
+
+namespace KeltoManager::Lua {
+
+// The list (named by argument 1) and row (argument 2) a list host function acts on.
+struct ListTarget {
+    UI::UIModularList* list = nullptr;
+    QTreeWidgetItem* row = nullptr;
+    // The list is registered and the row argument is nil or a live row of it. A row the
+    // list does not hold is refused like an unregistered list: scripts keep rows that were
+    // deleted, and the console can pass any address.
+    bool usable = false;
+
+    bool hasRow() const { return usable && row; }
+
+    static UI::UIModularList* listAt(lua_State* state);
+    static ListTarget at(lua_State* state);
+};
+
+} // namespace KeltoManager::Lua

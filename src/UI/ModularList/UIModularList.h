@@ -1,0 +1,117 @@
+#pragma once
+
+#include "UI/ModularList/ListServices.h"
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Ui {
+class UIModularList;
+}
+
+namespace KeltoManager::Lua {
+class I_LuaScript;
+}
+
+namespace KeltoManager::UI {
+
+class DMXPortView;
+class ModularCellDelegate;
+
+// A tree list whose rows and cells are built from outside: by the device-list scripts through
+// the host functions, and by the RDM list directly. Each cell holds a data map (CellData.h)
+// that its delegate paints and edits by; clicks become script events.
+class UIModularList : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(quint8 item_border_width_top READ borderWidthTop WRITE setBorderWidthTop)
+    Q_PROPERTY(quint8 item_border_width_bottom READ borderWidthBottom WRITE setBorderWidthBottom)
+    Q_PROPERTY(quint8 item_border_width_left READ borderWidthLeft WRITE setBorderWidthLeft)
+    Q_PROPERTY(quint8 item_border_width_right READ borderWidthRight WRITE setBorderWidthRight)
+    Q_PROPERTY(QColor item_border_color READ borderColor WRITE setBorderColor)
+public:
+    explicit UIModularList(QWidget* parent = nullptr, const ListServices& services = ListServices::processWide());
+    ~UIModularList() override;
+
+    QTreeWidget* tree() const;
+    Lua::I_Lua* scriptHost() const { return services.lua; }
+
+    // A new row at the end of the parent's children (its flags plus "editable"), or at the end
+    // of the list for a null parent.
+    QTreeWidgetItem* createItem(QTreeWidgetItem* parent);
+    // Deletes the row with its child rows; false for a row this list did not make or has
+    // deleted already.
+    bool deleteItem(QTreeWidgetItem* row);
+    // Whether the address is a live row made by createItem: scripts keep rows that are gone.
+    bool ownsRow(const void* row) const;
+
+    static void setItemHeight(QTreeWidgetItem* row, int height);
+    void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text);
+    static void setItemColumnTextColor(QTreeWidgetItem* row, int column, const QColor& colour);
+    // Bit 0 bold, bit 1 italic; from 256 on, style >> 8 is the point size.
+    void setItemColumnTextStyle(QTreeWidgetItem* row, int column, int style);
+    // ":/img/theme/" + name + ".png"; "null" removes the icon.
+    void setItemIcon(QTreeWidgetItem* row, int column, const QString& name);
+    void setItemData(QTreeWidgetItem* row, int column, const QString& key, const QString& text);
+    static void setItemData(QTreeWidgetItem* row, int column, const QString& key, int value);
+    static void setItemTextAlignment(QTreeWidgetItem* row, int column, int alignment);
+    // The picture ":/img/" + name + ".png" as the cell's widget, tinted when a colour is given.
+    void setColumnImage(QTreeWidgetItem* row, int column, const QString& name);
+    void setColumnImageColor(QTreeWidgetItem* row, int column, const QString& name, const QColor& colour);
+
+    // A port view in column 1 of the row with the ports of the layout value (PortLayout.h).
+    DMXPortView* createPortView(QTreeWidgetItem* row, long long portsAndLayout);
+    // Sizes the view and places its ports; ports beyond the layout, or places beyond the
+    // ports, are left out.
+    static void setPortViewSize(DMXPortView* view, int width, int height, long long portsAndLayout);
+
+    quint8 borderWidthTop() const { return borderTop; }
+    quint8 borderWidthBottom() const { return borderBottom; }
+    quint8 borderWidthLeft() const { return borderLeft; }
+    quint8 borderWidthRight() const { return borderRight; }
+    QColor borderColor() const { return borderColour; }
+    void setBorderWidthTop(quint8 width) { borderTop = width; }
+    void setBorderWidthBottom(quint8 width) { borderBottom = width; }
+    void setBorderWidthLeft(quint8 width) { borderLeft = width; }
+    void setBorderWidthRight(quint8 width) { borderRight = width; }
+    void setBorderColor(const QColor& colour) { borderColour = colour; }
+
+Q_SIGNALS:
+    void listItemPressed(QTreeWidgetItem* item, int column);
+    void ButtonPressed(QString buttonData);
+    // An editor closed; committed is false for a cancelled edit (Escape).
+    void EditEvent(QString text, int selectionIndex, int row, int column, void* internalPointer, bool committed);
+
+public Q_SLOTS:
+    void itemDoubleClicked(QTreeWidgetItem* item, int column);
+    void itemClicked(QTreeWidgetItem* item, int column);
+    void itemEntered(QTreeWidgetItem* item, int column);
+
+private:
+    void forgetRows(QTreeWidgetItem* row);
+    void sendEvent(const char* script, const std::function<void(Lua::I_LuaScript*)>& pushArgs);
+    QModelIndex indexOf(QTreeWidgetItem* row, int column) const;
+    void showPicture(QTreeWidgetItem* row, int column, const QPixmap& picture);
+
+    ListServices services;
+    std::unique_ptr<Ui::UIModularList> ui;
+    // Every live row made for this list; rows leave it when they are deleted.
+    QSet<QTreeWidgetItem*> itemTable;
+    QHash<QString, QIcon> iconCache;
+    ModularCellDelegate* delegate;
+    quint8 borderTop = 0;
+    quint8 borderBottom = 0;
+    quint8 borderLeft = 0;
+    quint8 borderRight = 0;
+    QColor borderColour;
+};
+
+} // namespace KeltoManager::UI
