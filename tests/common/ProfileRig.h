@@ -28,8 +28,14 @@ local common = {
 }
 local classes = {
   zenthraT4 = { DEVICE_TYPE = tostring(zenthraT4TypeNumber), LCD_Config = 0 },
-  zenthraLite = { DEVICE_TYPE = "2u", Port_State = { 2, 2, 0, 0 } },
-  zenthraD4 = { DEVICE_TYPE = "4u", Port_State = { 2, 2, 6, 0 } },
+  zenthraLite = {
+    DEVICE_TYPE = "2u", Port_State = { 2, 2, 0, 0 }, Port_Universe = { 1, 0, 2, 0, 3, 0, 4, 0 },
+    sACN_Priority = { 100, 100, 100, 100 },
+  },
+  zenthraD4 = {
+    DEVICE_TYPE = "4u", Port_State = { 2, 2, 6, 0 }, Port_Universe = { 1, 0, 2, 0, 3, 0, 4, 0 },
+    sACN_Priority = { 100, 100, 100, 100 },
+  },
   zenthraD6 = { DEVICE_TYPE = "6u" },
   zenthraT16 = {
     DEVICE_TYPE = tostring(zenthraT16TypeNumber), LCD_Config = 0,

@@ -258,3 +258,18 @@ function loadDeviceProfiles(groupName)
   end
   print("")
 end
+
+-- Loads the groups a main script's arguments name: "load_profiles:" followed by group names
+-- separated by "|"; a name beginning with "!" is left out.
+function loadProfileGroups(...)
+  for i = 1, select("#", ...) do
+    local argument = select(i, ...)
+    if type(argument) == "string" and string.sub(argument, 1, 14) == "load_profiles:" then
+      for group in string.gmatch(string.sub(argument, 15), "[^|]+") do
+        if string.sub(group, 1, 1) ~= "!" then
+          loadDeviceProfiles(group)
+        end
+      end
+    end
+  end
+end
