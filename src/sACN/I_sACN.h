@@ -19,9 +19,13 @@ public:
     ~I_sACN() override = default;
 
 public Q_SLOTS:
-    // Watches one universe's multicast group instead of the previous one; the last request
-    // wins. Universes outside 1..63999 are refused.
-    virtual void setReceiveUniverse(ushort universe) = 0;
+    // Joins the universe's multicast group for the requester (a monitor, the generator), which
+    // watches one universe at a time: its previous group is left unless another requester
+    // still holds it. Universes outside 1..63999 are refused; the requester keeps its own.
+    virtual void setReceiveUniverse(const QObject* requester, ushort universe) = 0;
+    // The requester gives up its universe; the group is left once no requester holds it. A
+    // requester that is destroyed gives its universe up by itself.
+    virtual void releaseReceiveUniverse(const QObject* requester) = 0;
     // A stopped stream to `address` with a copy of `data` padded or cut to 512 slots; null
     // when the universe is outside 1..63999. The controller owns it.
     virtual KeltoManager::sACN::I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs,

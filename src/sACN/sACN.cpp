@@ -30,18 +30,36 @@ sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent),
 
 sACN::~sACN() { qDeleteAll(sources); }
 
-void sACN::setReceiveUniverse(ushort universe)
+void sACN::setReceiveUniverse(const QObject* requester, ushort universe)
 {
     if (!E131::isValidUniverse(universe)) {
         KM_WARN(kChannel, "Not receiving universe {0}: sACN universes are 1 to {1}", universe, E131::kLastUniverse);
         return;
     }
-    if (quint16(receiveGroup.toIPv4Address()) == universe)
+    const auto held = receiveRequests.constFind(requester);
+    if (held != receiveRequests.constEnd() && held->universe == universe)
         return;
-    if (!receiveGroup.isNull())
-        network.leaveMulticastGroup(receiveGroup, E131::kPort);
-    receiveGroup = E131::universeGroup(universe);
-    network.joinMulticastGroup(receiveGroup, E131::kPort);
+    releaseReceiveUniverse(requester);
+    if (receiveHolders[universe]++ == 0)
+        network.joinMulticastGroup(E131::universeGroup(universe), E131::kPort);
+    ReceiveRequest request;
+    request.universe = universe;
+    request.requesterGone = connect(requester, &QObject::destroyed, this, [this, requester] { releaseReceiveUniverse(requester); });
+    receiveRequests.insert(requester, request);
+}
+
+void sACN::releaseReceiveUniverse(const QObject* requester)
+{
+    const auto held = receiveRequests.find(requester);
+    if (held == receiveRequests.end())
+        return;
+    const ushort universe = held->universe;
+    disconnect(held->requesterGone);
+    receiveRequests.erase(held);
+    if (--receiveHolders[universe] > 0)
+        return;
+    receiveHolders.remove(universe);
+    network.leaveMulticastGroup(E131::universeGroup(universe), E131::kPort);
 }
 
 I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data)

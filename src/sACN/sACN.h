@@ -4,6 +4,7 @@
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACN.h"
 
+#include <QHash>
 #include <QNetworkDatagram>
 #include <QTimer>
 
@@ -37,7 +38,8 @@ public:
     const QList<sACNActiveUnis*>& activeSources() const { return sources; }
 
 public Q_SLOTS:
-    void setReceiveUniverse(ushort universe) override;
+    void setReceiveUniverse(const QObject* requester, ushort universe) override;
+    void releaseReceiveUniverse(const QObject* requester) override;
     I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data) override;
     void removeStream(KeltoManager::sACN::I_sACNStream* stream) override;
     void sendDataPacket(const KeltoManager::sACN::I_sACNStream& stream) override;
@@ -52,7 +54,13 @@ private:
 
     Network::I_NetworkAccess& network;
     QList<sACNActiveUnis*> sources;
-    QHostAddress receiveGroup;
+    // One watched universe per requester; a group stays joined while any requester holds it.
+    struct ReceiveRequest {
+        ushort universe = 0;
+        QMetaObject::Connection requesterGone;
+    };
+    QHash<const QObject*, ReceiveRequest> receiveRequests;
+    QHash<ushort, int> receiveHolders;
     QTimer ageingTimer;
     QList<I_sACNStream*> streams;
     bool sourceCapLogged = false;

@@ -1,10 +1,10 @@
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
 #include "common/FakeArtNet.h"
+#include "common/FakesACN.h"
 #include "common/FakeLua.h"
 #include "common/FakeZenthra.h"
 #include "common/LogCapture.h"
-#include "sACN/I_sACN.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -20,17 +20,6 @@ using KeltoManager::Zenthra::I_ZenthraDevice;
 
 namespace {
 
-class FakeSacn : public KeltoManager::sACN::I_sACN {
-public:
-    void setReceiveUniverse(ushort) override {}
-    KeltoManager::sACN::I_sACNStream* createStream(const QHostAddress&, ushort, ushort, const QByteArray&) override
-    {
-        return nullptr;
-    }
-    void removeStream(KeltoManager::sACN::I_sACNStream*) override {}
-    void sendDataPacket(const KeltoManager::sACN::I_sACNStream&) override {}
-};
-
 template <typename T>
 T* fakePointer(quintptr address)
 {
@@ -41,7 +30,7 @@ struct Fixture {
     KeltoTest::FakeLua lua;
     KeltoTest::FakeZenthra zenthra;
     KeltoTest::FakeArtNet artnet;
-    FakeSacn sacn;
+    KeltoTest::FakesACN sacn;
     std::unique_ptr<Manager> manager;
 
     // Each accessor notes its call in the host's journal.

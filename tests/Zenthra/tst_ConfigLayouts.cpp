@@ -227,29 +227,49 @@ private Q_SLOTS:
 
     void textSlots_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("name"); // int, QString or QByteArray: the field's stored type
         QTest::addColumn<QByteArray>("expected"); // the 32-byte "Node_Name" slot of kind 0
         const QString forty = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD");
-        QTest::newRow("40 characters") << forty << forty.left(32).toLatin1();
-        QTest::newRow("short") << QStringLiteral("Stage left") << QByteArray("Stage left").append(QByteArray(22, '\0'));
+        QTest::newRow("40 characters") << QVariant(forty) << forty.left(32).toLatin1();
+        QTest::newRow("short") << QVariant(QStringLiteral("Stage left")) << QByteArray("Stage left").append(QByteArray(22, '\0'));
         const QString split = QString(31, QLatin1Char('a')) + QStringLiteral("\u00e9");
-        QTest::newRow("two-byte character across the end") << split << QByteArray(31, 'a').append('\0');
+        QTest::newRow("two-byte character across the end") << QVariant(split) << QByteArray(31, 'a').append('\0');
         const QString three = QString(30, QLatin1Char('a')) + QStringLiteral("\u20ac");
-        QTest::newRow("three-byte character across the end") << three << QByteArray(30, 'a').append(QByteArray(2, '\0'));
+        QTest::newRow("three-byte character across the end") << QVariant(three) << QByteArray(30, 'a').append(QByteArray(2, '\0'));
         const QString fits = QString(30, QLatin1Char('a')) + QStringLiteral("\u00e9");
-        QTest::newRow("two-byte character at the end") << fits << QByteArray(30, 'a').append("\xc3\xa9");
+        QTest::newRow("two-byte character at the end") << QVariant(fits) << QByteArray(30, 'a').append("\xc3\xa9");
+        // A ".cfg" line such as "Node_Name#1:385" stores a number: its digits go out, not its bytes.
+        QTest::newRow("number as digits") << QVariant(385) << QByteArray("385").append(QByteArray(29, '\0'));
+        QTest::newRow("negative number") << QVariant(-7) << QByteArray("-7").append(QByteArray(30, '\0'));
+        // Bytes that are no UTF-8 go out as the text the node would show for them.
+        QTest::newRow("bytes not UTF-8") << QVariant(QByteArray("\x81\x01"))
+                                         << QByteArray("\xef\xbf\xbd\x01").append(QByteArray(28, '\0'));
     }
 
     void textSlots()
     {
-        QFETCH(QString, name);
+        QFETCH(QVariant, name);
         QFETCH(QByteArray, expected);
         const QByteArray encoded = encodeWith(0, [&](Config::DynamicConfig& record) {
-            record.getField("Node_Name")->setData(name);
+            Config::Field* field = record.getField("Node_Name");
+            if (name.type() == QVariant::Int)
+                field->setData(name.toInt());
+            else if (name.type() == QVariant::ByteArray)
+                field->setData(name.toByteArray());
+            else
+                field->setData(name.toString());
             record.getField("IPAddress")->setData(QByteArray::fromHex("c0a80102"));
         });
         QCOMPARE(encoded.mid(4, 32), expected);
         QCOMPARE(encoded.mid(36, 4), QByteArray::fromHex("c0a80102"));
+
+        // What went out reads back as the same text and goes out again unchanged.
+        Config::DynamicConfig reread;
+        QVERIFY(Zenthra::decodeConfigLayout(0, encoded, reread));
+        const int end = expected.indexOf('\0');
+        const QByteArray sent = end < 0 ? expected : expected.left(end);
+        QCOMPARE(reread.getField("Node_Name")->getValueString().toUtf8(), sent);
+        QCOMPARE(Zenthra::encodeConfigLayout(0, reread).mid(4, 32), expected);
     }
 
     void textWithoutZeroFillsItsSlot()

@@ -91,18 +91,18 @@ private Q_SLOTS:
 
     void onlyTheWatchedGroupArrives()
     {
-        controller->setReceiveUniverse(5);
+        controller->setReceiveUniverse(this, 5);
         QCOMPARE(linksJoining(QStringLiteral("239.255.0.5")), kBothLinks);
         sendToBoth(5);
         QCOMPARE(seen.first().dmxSize, 513);
         QCOMPARE(seen.first().sender, NetLab::peerAddress(0));
 
-        controller->setReceiveUniverse(6);
+        controller->setReceiveUniverse(this, 6);
         QCOMPARE(linksJoining(QStringLiteral("239.255.0.6")), kBothLinks);
         QCOMPARE(linksJoining(QStringLiteral("239.255.0.5")), QList<int>());
         sendToBoth(6);
 
-        controller->setReceiveUniverse(64214); // refused: discovery must stay joined
+        controller->setReceiveUniverse(this, 64214); // refused: discovery must stay joined
         QCOMPARE(linksJoining(kDiscoveryGroup), kBothLinks);
         QCOMPARE(linksJoining(QStringLiteral("239.255.0.6")), kBothLinks);
     }
@@ -145,7 +145,7 @@ private Q_SLOTS:
                         ++loopedBack;
                 });
 
-        controller->setReceiveUniverse(7);
+        controller->setReceiveUniverse(this, 7);
         seen.clear();
         I_sACNStream* stream = controller->createStream(QHostAddress(QStringLiteral("239.255.0.7")), 7, 20, QByteArray(512, '\x3c'));
         QVERIFY(stream);

@@ -5,6 +5,7 @@
 #include "sim/sACNSource.h"
 
 #include <QSignalSpy>
+#include <QMap>
 #include <QtTest>
 
 #include <memory>
@@ -181,7 +182,7 @@ private Q_SLOTS:
         QFETCH(int, universe);
         QFETCH(int, dmxSize);
 
-        controller->setReceiveUniverse(5); // every universe is handed on, the watched one or not
+        controller->setReceiveUniverse(this, 5); // every universe is handed on, the watched one or not
         controller->sacn_receive_packet(sACNSource::received(packet, group(258), sender, quint16(port)));
         QCOMPARE(dmxSpy->count(), emitted ? 1 : 0);
         if (!emitted)
@@ -380,24 +381,86 @@ private Q_SLOTS:
     void receiveUniverseLeavesThenJoins()
     {
         network->joins.clear();
-        controller->setReceiveUniverse(5);
-        controller->setReceiveUniverse(5);
+        controller->setReceiveUniverse(this, 5);
+        controller->setReceiveUniverse(this, 5);
         QCOMPARE(network->joins.size(), 1);
         QCOMPARE(network->joins.last().first, group(5));
         QVERIFY(network->leaves.isEmpty());
 
-        controller->setReceiveUniverse(6);
+        controller->setReceiveUniverse(this, 6);
         QCOMPARE(network->leaves.size(), 1);
         QCOMPARE(network->leaves.last().first, group(5));
         QCOMPARE(network->leaves.last().second, quint16(5568));
         QCOMPARE(network->joins.size(), 2);
         QCOMPARE(network->joins.last().first, group(6));
 
-        controller->setReceiveUniverse(258);
+        controller->setReceiveUniverse(this, 258);
         QCOMPARE(network->joins.last().first, QHostAddress(QStringLiteral("239.255.1.2")));
-        controller->setReceiveUniverse(63999);
+        controller->setReceiveUniverse(this, 63999);
         QCOMPARE(network->joins.last().first, QHostAddress(QStringLiteral("239.255.249.255")));
         QCOMPARE(network->leaves.last().first, QHostAddress(QStringLiteral("239.255.1.2")));
+    }
+
+    // Steps of requesters A, B, ...: "A5" A asks for universe 5, "-A" A gives its universe
+    // up, "~A" A is destroyed. The groups joined at the end, and how often each was joined.
+    void membershipPerRequester_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("joined");
+        QTest::addColumn<int>("joins");
+        QTest::newRow("two requesters on one universe join once") << QStringList{ "A5", "B5" } << QList<int>{ 5 } << 1;
+        QTest::newRow("one gives up, the other keeps it") << QStringList{ "A5", "B5", "-A" } << QList<int>{ 5 } << 1;
+        QTest::newRow("the last to give up leaves") << QStringList{ "A5", "B5", "-A", "-B" } << QList<int>{} << 1;
+        QTest::newRow("moving on leaves a group no one else holds") << QStringList{ "A5", "B7", "A6" } << QList<int>{ 6, 7 } << 3;
+        QTest::newRow("moving on keeps a group another holds") << QStringList{ "A5", "B5", "A6" } << QList<int>{ 5, 6 } << 2;
+        QTest::newRow("asking again for the same is nothing") << QStringList{ "A5", "A5", "B5", "B5" } << QList<int>{ 5 } << 1;
+        QTest::newRow("a destroyed requester gives up its universe") << QStringList{ "A5", "B7", "~B" } << QList<int>{ 5 } << 2;
+        QTest::newRow("a refused universe keeps the requester's own") << QStringList{ "A5", "A0", "A64214" } << QList<int>{ 5 }
+                                                                       << 1;
+        QTest::newRow("giving up what was never asked for is nothing") << QStringList{ "-A", "A9", "-B" } << QList<int>{ 9 } << 1;
+        QTest::newRow("a generator on 7 beside a monitor on 5, then closed")
+            << QStringList{ "M5", "G7", "~G" } << QList<int>{ 5 } << 2;
+        QTest::newRow("back and forth") << QStringList{ "A5", "B6", "A6", "A5", "-B", "B5" } << QList<int>{ 5 } << 3;
+    }
+
+    void membershipPerRequester()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, joined);
+        QFETCH(int, joins);
+        QMap<QChar, QObject*> requesters;
+        const auto requester = [&requesters](QChar name) {
+            if (!requesters.contains(name))
+                requesters.insert(name, new QObject);
+            return requesters.value(name);
+        };
+        KeltoTest::LogCapture log("sACN");
+        network->joins.clear();
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1Char('-'))) {
+                controller->releaseReceiveUniverse(requester(step[1]));
+            } else if (step.startsWith(QLatin1Char('~'))) {
+                delete requesters.take(step[1]);
+            } else {
+                controller->setReceiveUniverse(requester(step[0]), ushort(step.mid(1).toUInt()));
+            }
+        }
+        QMap<int, int> membership;
+        for (const auto& join : qAsConst(network->joins))
+            ++membership[int(quint16(join.first.toIPv4Address()))];
+        for (const auto& leave : qAsConst(network->leaves))
+            --membership[int(quint16(leave.first.toIPv4Address()))];
+        QList<int> stillJoined;
+        for (auto it = membership.cbegin(); it != membership.cend(); ++it) {
+            QVERIFY2(it.value() == 0 || it.value() == 1, qPrintable(QStringLiteral("group of %1: %2").arg(it.key()).arg(it.value())));
+            if (it.value() == 1)
+                stillJoined.append(it.key());
+        }
+        QCOMPARE(stillJoined, joined);
+        QCOMPARE(network->joins.size(), joins);
+        for (const auto& join : qAsConst(network->joins))
+            QCOMPARE(join.second, quint16(5568));
+        qDeleteAll(requesters);
     }
 
     void reservedUniversesAreRefused_data()
@@ -413,13 +476,13 @@ private Q_SLOTS:
     {
         QFETCH(int, universe);
         KeltoTest::LogCapture log("sACN");
-        controller->setReceiveUniverse(7);
+        controller->setReceiveUniverse(this, 7);
         network->joins.clear();
-        controller->setReceiveUniverse(ushort(universe));
+        controller->setReceiveUniverse(this, ushort(universe));
         QVERIFY(network->joins.isEmpty());
         QVERIFY(network->leaves.isEmpty()); // the watched group and discovery both stay
         QCOMPARE(log.messages(spdlog::level::warn).filter(QStringLiteral("Not receiving universe %1").arg(universe)).size(), 1);
-        controller->setReceiveUniverse(8);
+        controller->setReceiveUniverse(this, 8);
         QCOMPARE(network->leaves.size(), 1);
         QCOMPARE(network->leaves.first().first, group(7));
     }

@@ -1,29 +1,14 @@
 #include "sim/sACNSource.h"
 
+#include "sim/E131Layout.h"
+
 #include <QUdpSocket>
 #include <QtEndian>
 
 namespace KeltoTest {
 namespace {
 
-// The source's side of ANSI E1.31, written out layer by layer apart from the program's
-// builder and offsets: each PDU is its flags-and-length word, its vector and its content.
-constexpr quint16 kPort = 5568;
-constexpr quint32 kDiscoveryGroup = 0xEFFFFAD6; // 239.255.250.214
-constexpr quint16 kPreambleSize = 0x0010;
-constexpr quint16 kPostambleSize = 0x0000;
-const QByteArray kAcnPacketIdentifier("ASC-E1.17\0\0\0", 12);
-constexpr quint32 kVectorRootData = 0x00000004;
-constexpr quint32 kVectorRootExtended = 0x00000008;
-constexpr quint32 kVectorFramingData = 0x00000002;
-constexpr quint32 kVectorFramingDiscovery = 0x00000002;
-constexpr quint32 kVectorDiscoveryUniverseList = 0x00000001;
-constexpr quint8 kVectorDmpSetProperty = 0x02;
-constexpr quint8 kDmpAddressAndDataType = 0xA1;
-constexpr quint16 kFirstPropertyAddress = 0x0000;
-constexpr quint16 kAddressIncrement = 0x0001;
-constexpr int kCidBytes = 16;
-constexpr int kSourceNameBytes = 64;
+using namespace E131Layout;
 
 void append8(QByteArray& out, quint8 value) { out.append(char(value)); }
 
@@ -49,7 +34,7 @@ QByteArray field(const QByteArray& value, int width) { return value.left(width).
 QByteArray pdu(const QByteArray& vectorAndContent)
 {
     QByteArray out;
-    append16(out, quint16(0x7000 | ((vectorAndContent.size() + 2) & 0x0FFF)));
+    append16(out, quint16(kPduFlags | ((vectorAndContent.size() + 2) & 0x0FFF)));
     return out + vectorAndContent;
 }
 
@@ -129,7 +114,7 @@ QVector<quint16> sACNSource::universes(quint16 first, int count)
     return list;
 }
 
-QHostAddress sACNSource::universeGroup(quint16 universe) { return QHostAddress(0xEFFF0000u | universe); }
+QHostAddress sACNSource::universeGroup(quint16 universe) { return QHostAddress(E131Layout::universeGroup(universe)); }
 
 QHostAddress sACNSource::discoveryGroup() { return QHostAddress(kDiscoveryGroup); }
 

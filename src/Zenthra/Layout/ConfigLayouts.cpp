@@ -225,12 +225,14 @@ qint64 integerOfText(const QString& text)
     return qint64(qBound(-kLimit, std::trunc(number), kLimit));
 }
 
-// The stored bytes up to the first zero, cut to at most `width` bytes without splitting a
-// UTF-8 character.
-QByteArray textForSlot(const QByteArray& value, int width)
+// What a text slot carries for a field: a number as its decimal digits (a field made but never
+// set holds no number and carries nothing), anything else as its
+// bytes up to the first zero, made valid UTF-8 (the decoder reads the slot as UTF-8, so what
+// is sent reads back as sent) and cut to at most `width` bytes without splitting a character.
+QByteArray textForSlot(const Config::Field& field, int width)
 {
-    const int end = value.indexOf('\0');
-    QByteArray text = end < 0 ? value : value.left(end);
+    const bool number = field.type == Config::Int && !field.value.isEmpty();
+    const QByteArray text = number ? QByteArray::number(field.getValueInt()) : field.getValueString().toUtf8();
     if (text.size() <= width)
         return text;
     int cut = width;
@@ -252,7 +254,7 @@ void encodeSlot(const LayoutSlot& slot, const Config::Field& field, Wire::ByteWr
         writer.bytes(slot.offset, field.value, slot.width);
         break;
     case S::Text:
-        writer.bytes(slot.offset, textForSlot(field.value, slot.width), slot.width);
+        writer.bytes(slot.offset, textForSlot(field, slot.width), slot.width);
         break;
     }
 }

@@ -1,0 +1,292 @@
+#include "UI/DMXGenerator/DMXGeneratorWindow.h"
+
+#include "ArtNet/ArtNet.h"
+#include "ArtNet/Stream/I_ArtNetStream.h"
+#include "DMX/DmxOutputBuffer.h"
+#include "DMX/GeneratorStreams.h"
+#include "DMX/I_UsbOutputControl.h"
+#include "UI/DMXGrid/DMXChannel.h"
+#include "UI/DMXGrid/DmxGrid.h"
+#include "UI/DMXGrid/GraphicsTextItem.h"
+#include "sACN/E131Packet.h"
+#include "sACN/I_sACNStream.h"
+#include "sACN/sACN.h"
+#include "ui_DMXGeneratorWindow.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace KeltoManager::UI {
+
+namespace {
+
+const QString kOctet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
+const QRegularExpression kAddressPattern(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(kOctet));
+const QHostAddress kFirstSacnGroup(QStringLiteral("239.255.0.1"));
+
+// The address of a complete dotted quad; null for anything on the way to one.
+QHostAddress completeAddress(const QString& text)
+{
+    return kAddressPattern.match(text).hasMatch() ? QHostAddress(text) : QHostAddress();
+}
+
+} // namespace
+
+DMXGeneratorWindow::Outputs DMXGeneratorWindow::systemOutputs()
+{
+    Outputs outputs;
+    outputs.artNet = &ArtNet::ArtNet::instance();
+    outputs.sacn = &sACN::sACN::instance();
+    outputs.usbBuffer = &DMX::DmxOutputBuffer::instance();
+    outputs.published = &DMX::GeneratorStreams::instance();
+    return outputs;
+}
+
+DMXGeneratorWindow* DMXGeneratorWindow::openWindow()
+{
+    auto* window = new DMXGeneratorWindow(systemOutputs());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(tr("DMX Generator"));
+    window->show();
+    return window;
+}
+
+DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::DMXGeneratorWindow>()),
+      outputs(outputs),
+      currentLevels(GeneratorEffect::kChannels, '\0')
+{
+    ui->setupUi(this);
+    // The streams are made for the universe the box shows.
+    universe = ui->uniField->value();
+    ui->ipField->setValidator(new QRegularExpressionValidator(kAddressPattern, ui->ipField));
+
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    scene.setBackgroundBrush(QColor(33, 33, 33));
+    ui->graphicsView->setScene(&scene);
+    status = new GraphicsTextItem(QStringLiteral("GENERATOR\nSTOPPED"));
+    scene.addItem(status);
+
+    ticker.start(kTickMs);
+
+    if (outputs.artNet)
+        artNetStream = outputs.artNet->createStream(QHostAddress(QHostAddress::Broadcast), kArtNetPort, 1, kTickMs, currentLevels);
+    if (outputs.sacn)
+        sacnStream = outputs.sacn->createStream(kFirstSacnGroup, 1, kTickMs, currentLevels);
+    if (outputs.published) {
+        outputs.published->artNet = artNetStream;
+        outputs.published->sacn = sacnStream;
+    }
+
+    connect(ui->protField, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DMXGeneratorWindow::protChanged);
+    connect(ui->uniField, QOverload<int>::of(&QSpinBox::valueChanged), this, &DMXGeneratorWindow::uniChanged);
+    connect(ui->ipField, &QLineEdit::textChanged, this, &DMXGeneratorWindow::ipChanged);
+    connect(ui->startBtn, &QPushButton::pressed, this, &DMXGeneratorWindow::startGen);
+    connect(ui->stopBtn, &QPushButton::pressed, this, &DMXGeneratorWindow::stopGen);
+    connect(&ticker, &QTimer::timeout, this, &DMXGeneratorWindow::updateFunction);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &DMXGeneratorWindow::effectChanged);
+    connect(ui->startChSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &DMXGeneratorWindow::startChannelChanged);
+    connect(ui->endChSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &DMXGeneratorWindow::endChannelChanged);
+    connect(ui->manualValueSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::manualValueChanged);
+    connect(ui->sineSpeedSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::sineSpeedChanged);
+    connect(ui->sineWidthSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::sineWidthChanged);
+    connect(ui->chaseSpeedSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::chaseSpeedChanged);
+    connect(ui->chaseWidthSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::chaseWidthChanged);
+    connect(ui->chaseFillCheckbox, &QCheckBox::stateChanged, this, &DMXGeneratorWindow::chaseFillChanged);
+}
+
+DMXGeneratorWindow::~DMXGeneratorWindow()
+{
+    ticker.stop();
+    disconnect(&ticker, nullptr, this, nullptr);
+    if (outputs.published) {
+        outputs.published->monitorArtNetLinked = false;
+        outputs.published->monitorSacnLinked = false;
+        outputs.published->artNet = nullptr;
+        outputs.published->sacn = nullptr;
+    }
+    if (outputs.artNet)
+        outputs.artNet->removeStream(artNetStream);
+    if (outputs.sacn)
+        outputs.sacn->removeStream(sacnStream);
+    if (outputs.usb)
+        outputs.usb->stopAllDmxOutput();
+}
+
+void DMXGeneratorWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (cells.isEmpty())
+        buildScene();
+}
+
+void DMXGeneratorWindow::buildScene()
+{
+    cells = DmxGrid::build(scene, *ui->graphicsView);
+    status->setFont(QFont(QStringLiteral("Source Code Pro"), 48, 57, false));
+    status->setColour(QColor(255, 0, 0));
+    status->setPosition(float((scene.width() - status->boundingRect().width()) / 2), 0);
+    status->setTextVisible(false);
+    status->setZValue(1000);
+}
+
+void DMXGeneratorWindow::updateFunction()
+{
+    ++tickCount;
+    effect.advance();
+    currentLevels = effect.levels();
+    // The grid exists from the first show on; the outputs run before it too.
+    for (int i = 0; i < cells.size(); ++i)
+        cells[i]->setValue(quint8(currentLevels[i]));
+    if (outputs.usbBuffer)
+        outputs.usbBuffer->write(currentLevels);
+    if (artNetStream)
+        artNetStream->setData(currentLevels);
+    if (sacnStream)
+        sacnStream->setData(currentLevels);
+    if (tickCount % kBlinkTicks == 0) {
+        status->setTextVisible(statusBlink && !running);
+        statusBlink = !statusBlink;
+    }
+}
+
+void DMXGeneratorWindow::protChanged(int v)
+{
+    protocol = v;
+    switch (v) {
+    case ArtNetProtocol:
+        ui->ipField->setEnabled(true);
+        typedAddress = artNetAddress;
+        ui->uniField->setEnabled(true);
+        ui->uniField->setRange(0, kArtNetLastUniverse);
+        break;
+    case SacnProtocol:
+        ui->ipField->setEnabled(false);
+        ui->uniField->setEnabled(true);
+        if (universe < sACN::E131::kFirstUniverse)
+            universe = sACN::E131::kFirstUniverse;
+        ui->uniField->setRange(sACN::E131::kFirstUniverse, sACN::E131::kLastUniverse);
+        break;
+    default:
+        ui->ipField->clear();
+        ui->ipField->setEnabled(false);
+        ui->uniField->setEnabled(false);
+        break;
+    }
+    uniChanged(universe);
+    updateStartButton();
+}
+
+void DMXGeneratorWindow::uniChanged(int v)
+{
+    if (protocol == ArtNetProtocol) {
+        ui->ipField->setText(artNetAddress.toString());
+        if (artNetStream)
+            artNetStream->setAddress(artNetAddress);
+    }
+    if (protocol == SacnProtocol) {
+        const QHostAddress group = sACN::E131::universeGroup(ushort(v));
+        ui->ipField->setText(group.toString());
+        if (sacnStream)
+            sacnStream->setAddress(group);
+        if (outputs.sacn)
+            outputs.sacn->setReceiveUniverse(this, ushort(v));
+    } else if (outputs.sacn) {
+        outputs.sacn->releaseReceiveUniverse(this);
+    }
+    if (artNetStream)
+        artNetStream->setUniverse(ushort(v));
+    if (sacnStream)
+        sacnStream->setUniverse(ushort(v));
+    universe = v;
+}
+
+void DMXGeneratorWindow::ipChanged(const QString& v)
+{
+    typedAddress = completeAddress(v);
+    if (protocol == ArtNetProtocol)
+        artNetAddress = typedAddress;
+    if (artNetStream)
+        artNetStream->setAddress(typedAddress);
+    updateStartButton();
+}
+
+void DMXGeneratorWindow::updateStartButton()
+{
+    ui->startBtn->setEnabled(!running && (protocol != ArtNetProtocol || !artNetAddress.isNull()));
+}
+
+void DMXGeneratorWindow::startGen()
+{
+    if (running || (protocol == ArtNetProtocol && artNetAddress.isNull()))
+        return;
+    running = true;
+    ui->startBtn->setEnabled(false);
+    ui->setupFrame->setEnabled(false);
+    ui->stopBtn->setEnabled(true);
+    switch (protocol) {
+    case ArtNetProtocol:
+        if (artNetStream)
+            artNetStream->start();
+        break;
+    case SacnProtocol:
+        if (sacnStream)
+            sacnStream->start();
+        break;
+    default:
+        if (outputs.usb)
+            outputs.usb->startDmxOutputOnOpenInterfaces();
+        break;
+    }
+}
+
+void DMXGeneratorWindow::stopGen()
+{
+    running = false;
+    ui->setupFrame->setEnabled(true);
+    ui->stopBtn->setEnabled(false);
+    updateStartButton();
+    // Every output stops, whichever was started.
+    if (sacnStream)
+        sacnStream->stop();
+    if (artNetStream)
+        artNetStream->stop();
+    if (outputs.usb)
+        outputs.usb->stopAllDmxOutput();
+}
+
+void DMXGeneratorWindow::effectChanged(int idx) { effect.effect = idx; }
+
+void DMXGeneratorWindow::startChannelChanged(int val)
+{
+    effect.startChannel = quint16(val);
+    if (effect.startChannel > effect.endChannel) {
+        ui->endChSpin->setValue(effect.startChannel);
+        effect.endChannel = effect.startChannel;
+    }
+}
+
+void DMXGeneratorWindow::endChannelChanged(int val)
+{
+    effect.endChannel = quint16(val);
+    if (effect.endChannel < effect.startChannel) {
+        ui->startChSpin->setValue(effect.endChannel);
+        startChannelChanged(effect.endChannel);
+    }
+}
+
+void DMXGeneratorWindow::manualValueChanged(int val) { effect.manualLevel = quint8(val); }
+
+void DMXGeneratorWindow::sineSpeedChanged(int val) { effect.sineSpeed = val; }
+
+void DMXGeneratorWindow::sineWidthChanged(int val) { effect.sineWidth = val; }
+
+void DMXGeneratorWindow::chaseSpeedChanged(int val) { effect.chaseSpeed = val; }
+
+void DMXGeneratorWindow::chaseWidthChanged(int val) { effect.chaseWidth = val; }
+
+void DMXGeneratorWindow::chaseFillChanged(bool state) { effect.chaseFill = state; }
+
+} // namespace KeltoManager::UI
