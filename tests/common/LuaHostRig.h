@@ -44,6 +44,8 @@ struct LuaHostRig {
     FakeZenthra zenthra;
     FakeArtNet artnet;
     std::vector<KeltoManager::Network::InterfaceEntry> interfaces;
+    // The Zenthra controller the host functions reach: the fake unless a test sets another.
+    KeltoManager::Zenthra::I_Zenthra* zenthraController = &zenthra;
     std::unique_ptr<KeltoManager::Lua::Lua> host;
     const Core core;
 
@@ -52,7 +54,7 @@ struct LuaHostRig {
         resources.files.insert(QStringLiteral(":/scripts/keltomanager/keltocore.lua"), QString::fromLatin1(kDescribeFunction));
         KeltoManager::Lua::HostServices services;
         if (withServices) {
-            services.zenthra = [this] { return &zenthra; };
+            services.zenthra = [this] { return zenthraController; };
             services.artnet = [this] { return &artnet; };
             services.interfaces = [this] { return interfaces; };
         }
