@@ -22,12 +22,6 @@ const char* const kListNames[] = { "zenthraModularList", "zenthraModularListSide
                                    "rdmConfigPanel" };
 const char* const kMainScripts[] = { "main_deviceList", "main_deviceListSidePanel", "main_artnetDeviceList" };
 
-void mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 } // namespace
 
 DeviceListWindow::DeviceListWindow(const KeltoManager::UI::ListServices& services)
@@ -58,6 +52,12 @@ KeltoManager::UI::UIModularList* DeviceListWindow::list(const QString& name) con
             return lists[i];
     }
     return nullptr;
+}
+
+void DeviceListWindow::setShown(bool shown)
+{
+    for (KeltoManager::UI::UIModularList* list : lists)
+        list->setVisible(shown);
 }
 
 QTreeWidget* DeviceListWindow::nodes() const { return lists[0]->tree(); }
@@ -124,11 +124,20 @@ QWidget* DeviceListWindow::openEditor(QTreeWidget* tree)
 
 void DeviceListWindow::drag(KeltoManager::UI::DMXPortView* view, const QList<QPoint>& points)
 {
-    QWidget* target = view->viewport();
-    mouse(target, QEvent::MouseButtonPress, points.first(), Qt::LeftButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonPress, points.first());
     for (int i = 1; i < points.size(); ++i)
-        mouse(target, QEvent::MouseMove, points.at(i), Qt::NoButton, Qt::LeftButton);
-    mouse(target, QEvent::MouseButtonRelease, points.last(), Qt::LeftButton, Qt::NoButton);
+        mouse(view, QEvent::MouseMove, points.at(i));
+    mouse(view, QEvent::MouseButtonRelease, points.last());
+}
+
+void DeviceListWindow::mouse(KeltoManager::UI::DMXPortView* view, int eventType, const QPoint& at)
+{
+    const auto type = QEvent::Type(eventType);
+    QWidget* target = view->viewport();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
 } // namespace KeltoTest

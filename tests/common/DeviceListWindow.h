@@ -34,6 +34,7 @@ public:
     DeviceListWindow& operator=(const DeviceListWindow&) = delete;
 
     KeltoManager::UI::UIModularList* list(const QString& name) const;
+    void setShown(bool shown);
     QTreeWidget* nodes() const;
     QTreeWidget* sidePanel() const;
 
@@ -49,8 +50,11 @@ public:
     static void click(QTreeWidget* tree, QTreeWidgetItem* row, int column);
     // The editor a click opened in that tree, or null.
     static QWidget* openEditor(QTreeWidget* tree);
-    // A press on a port view at `from`, moves over the points, and a release at the last.
+    // A press on a port view at the first point, moves over the others with the button held,
+    // and a release at the last.
     static void drag(KeltoManager::UI::DMXPortView* view, const QList<QPoint>& points);
+    // One mouse event on a port view: a press or release of the left button, or a move with it held.
+    static void mouse(KeltoManager::UI::DMXPortView* view, int eventType, const QPoint& at);
 
 private:
     std::vector<KeltoManager::UI::UIModularList*> lists;

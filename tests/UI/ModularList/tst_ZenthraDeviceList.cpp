@@ -1,16 +1,7 @@
 #include "Logging/Logging.h"
-#include "Manager/Manager.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
-#include "UI/ModularList/UIModularList.h"
 #include "UI/PortView/DMXPort.h"
 #include "UI/PortView/DMXPortView.h"
-#include "Zenthra/Zenthra.h"
-#include "common/DeviceListWindow.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/LuaHostRig.h"
-#include "common/MadeUpInterfaces.h"
-#include "sim/ZenthraNodeLayouts.h"
-#include "sim/ZenthraSimNode.h"
+#include "common/ZenthraListRig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,144 +15,15 @@
 
 using KeltoManager::Zenthra::I_ZenthraDevice;
 using KeltoTest::DeviceListWindow;
-using KeltoTest::ZenthraNodeLayouts;
-using KeltoTest::ZenthraSimNode;
-using ZenthraController = KeltoManager::Zenthra::Zenthra;
 
 Q_DECLARE_METATYPE(KeltoManager::Zenthra::I_ZenthraDevice*)
 
 namespace {
 
-const QHostAddress kPcAddress(QStringLiteral("198.18.0.1"));
-constexpr int kInterfaceIndex = 7;
-constexpr quint16 kZenthraPort = 6554;
-constexpr quint16 kSetConfig = 0x3001;
-constexpr int kIdentifySize = 38;
-constexpr int kHeaderSize = 28;
-
+using Rig = KeltoTest::ZenthraListRig;
+constexpr int kHeaderSize = Rig::kHeaderSize;
 // The ports each layout kind's simulated model has.
 constexpr int kPortsOfKind[] = { 4, 4, 16, 8, 2, 6, 4 };
-
-// The program's device list as the main window shows it: the real Zenthra controller on a
-// fake network, a real Lua host and Manager with the program's scripts, and the five lists.
-// Simulated nodes answer through the fake network.
-struct ListWindowRig {
-    KeltoTest::FakeNetworkAccess network;
-    std::unique_ptr<ZenthraController> controller;
-    // Nodes outlive their controller by design; freed after the lists and scripts are gone.
-    struct NodeOwner {
-        ZenthraController* controller = nullptr;
-        ~NodeOwner()
-        {
-            if (controller)
-                qDeleteAll(*controller->devices());
-        }
-    } owner;
-    KeltoTest::LuaHostRig rig{ true, KeltoTest::LuaHostRig::Core::Embedded };
-    std::unique_ptr<KeltoManager::Manager> manager;
-    std::unique_ptr<DeviceListWindow> window;
-    std::vector<std::unique_ptr<ZenthraSimNode>> sims;
-    QStringList boxes;
-
-    ListWindowRig()
-    {
-        KeltoManager::UI::MessageBoxes::setInformationHandler([this](const QString&, const QString& text) { boxes << text; });
-        network.localAddresses.insert(kPcAddress.toString());
-        network.interfaceNames.insert(kInterfaceIndex, QStringLiteral("eth0 adapter"));
-        controller = std::make_unique<ZenthraController>(network);
-        owner.controller = controller.get();
-        rig.zenthraController = controller.get();
-        KeltoManager::Network::InterfaceEntry entry;
-        entry.interface = KeltoTest::interfaceRecord(QStringLiteral("eth0"), QNetworkInterface::Ethernet, QStringLiteral("02:00:00:00:00:01"), 2);
-        rig.interfaces.push_back(entry);
-
-        KeltoManager::Manager::Controllers controllers;
-        controllers.zenthra = [this] { return controller.get(); };
-        controllers.artnet = [this] { return &rig.artnet; };
-        manager = std::make_unique<KeltoManager::Manager>(rig.host.get(), controllers);
-        KeltoManager::UI::ListServices services;
-        services.lua = rig.host.get();
-        services.manager = manager.get();
-        services.resources = &KeltoManager::Resource::ResourceManager::instance();
-        window = std::make_unique<DeviceListWindow>(services);
-        rig.script()->loadString(QString::fromLatin1(KeltoTest::kDescribeFunction));
-    }
-
-    ~ListWindowRig()
-    {
-        window.reset();
-        KeltoManager::UI::MessageBoxes::setInformationHandler({});
-    }
-
-    ZenthraSimNode* addNode(int kind)
-    {
-        ZenthraSimNode::Options options;
-        options.mac = ZenthraSimNode::macOf(int(sims.size()) + 1);
-        options.layoutKind = kind;
-        options.typeCode = ZenthraNodeLayouts::typeCodeOf(kind);
-        options.address = QHostAddress(QStringLiteral("198.18.0.%1").arg(10 + sims.size()));
-        sims.push_back(std::make_unique<ZenthraSimNode>(options));
-        deliver(*sims.back());
-        return sims.back().get();
-    }
-
-    void deliver(const ZenthraSimNode& sim)
-    {
-        QNetworkDatagram datagram(sim.reply(), kPcAddress, kZenthraPort);
-        datagram.setSender(sim.options().address, kZenthraPort);
-        datagram.setInterfaceIndex(uint(kInterfaceIndex));
-        emit network.notifier.ReceivedPacket(datagram);
-    }
-
-    I_ZenthraDevice* node(int index) const { return controller->devices()->value(index); }
-
-    // Set-config datagrams sent since the last call.
-    QList<QByteArray> takeSetConfigs()
-    {
-        QList<QByteArray> configs;
-        for (const QNetworkDatagram& datagram : qAsConst(network.sent)) {
-            const QByteArray bytes = datagram.data();
-            if (bytes.size() > kHeaderSize && qFromLittleEndian<quint16>(bytes.constData() + 8) == kSetConfig)
-                configs.append(bytes);
-        }
-        network.sent.clear();
-        return configs;
-    }
-
-    int identifiesFor(const QByteArray& mac) const
-    {
-        int count = 0;
-        for (const QNetworkDatagram& datagram : network.sent)
-            count += datagram.data().size() == kIdentifySize && datagram.data().mid(26, 6) == mac;
-        return count;
-    }
-
-    void listEvent(const char* event)
-    {
-        KeltoManager::Lua::I_LuaScript* script = rig.script();
-        script->executeFunction(QStringLiteral("EventHandler"), [&] { script->pushString(event); }, 0);
-    }
-
-    // Clicks a cell, types into the editor it opens and closes it with the key.
-    bool typeInto(QTreeWidget* tree, QTreeWidgetItem* row, int column, const QString& text, Qt::Key close)
-    {
-        DeviceListWindow::click(tree, row, column);
-        QPointer<QWidget> editor = DeviceListWindow::openEditor(tree);
-        if (!editor)
-            return false;
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, close);
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    QString field(const I_ZenthraDevice* node, const char* name) const
-    {
-        const KeltoManager::Config::Field* f = node->config()->getField(QString::fromLatin1(name));
-        return f->type == KeltoManager::Config::String ? f->getValueString() : QString::fromLatin1(f->value.toHex());
-    }
-};
 
 QPoint portCentre(int port, int perRow = 0)
 {
@@ -187,7 +49,7 @@ private Q_SLOTS:
     // One node of every layout kind: its rows, port view, fields and port count.
     void everyLayoutKindIsListed()
     {
-        ListWindowRig w;
+        Rig w;
         for (int kind = 0; kind <= 6; ++kind)
             w.addNode(kind);
         QCOMPARE(w.window->nodes()->topLevelItemCount(), 7);
@@ -225,7 +87,7 @@ private Q_SLOTS:
     // The name typed into its cell goes to the node once, in its slot of the block.
     void editWritesTheFieldAndSendsOnce()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(1);
         I_ZenthraDevice* node = w.node(0);
         w.takeSetConfigs();
@@ -243,7 +105,7 @@ private Q_SLOTS:
 
     void escapeWritesNothing()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(1);
         I_ZenthraDevice* node = w.node(0);
         const QString name = w.field(node, "Node_Name");
@@ -262,7 +124,7 @@ private Q_SLOTS:
     // A click on a label opens no edit; the address edited next goes to the address.
     void labelClickThenAnotherEdit()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(0);
         w.addNode(4);
         I_ZenthraDevice* first = w.node(0);
@@ -285,7 +147,7 @@ private Q_SLOTS:
     // Ports picked with the mouse, numbered from the side panel, written once.
     void sidePanelNumbersTheSelectedPorts()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(1);
         I_ZenthraDevice* node = w.node(0);
         DeviceListWindow::drag(w.window->portViewOf(node), { portCentre(3), portCentre(1) });
@@ -311,7 +173,7 @@ private Q_SLOTS:
 
     void identifyBlinks()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(1);
         I_ZenthraDevice* node = w.node(0);
         QTreeWidgetItem* header = w.window->headerOf(node);
@@ -340,7 +202,7 @@ private Q_SLOTS:
     // Clearing removes the offline node with its selection; the side panel edits nothing after.
     void clearingOfflineNodes()
     {
-        ListWindowRig w;
+        Rig w;
         w.addNode(1);
         w.addNode(2);
         I_ZenthraDevice* stays = w.node(0);
