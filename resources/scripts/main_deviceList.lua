@@ -631,47 +631,66 @@ local function addressBytes(text)
   return runs
 end
 
+-- How the text of each editor kind becomes the field's value: the value, or nil and the line
+-- logged for an input that is refused; and the line logged once the value is written.
+local editReaders = {
+  ["string:text"] = {
+    read = function(text)
+      if text == "" then
+        return nil, "INVALID INPUT"
+      end
+      return text
+    end,
+    done = "Text edit done. New value =",
+  },
+  ["string:int_spin"] = {
+    read = function(text)
+      local number = math.tointeger(tonumber(text) or 0)
+      if number == nil then
+        return nil, "INVALID INPUT"
+      end
+      return number
+    end,
+    done = "Spin edit done. New value =",
+  },
+  ["string:ip"] = {
+    read = function(text)
+      local bytes = addressBytes(text)
+      if bytes == nil then
+        return nil, "INVALID INPUT FOR IP"
+      end
+      return bytes
+    end,
+    done = "IP edit done. New value =",
+  },
+}
+
 local function applyNodeEdit(device, entry, text)
   local node, kind = device.ptr, entry.Type
-  if string.sub(kind, 1, 6) ~= "combo:" and entry.EditExec ~= nil then
-    runEditExec(device, entry, text)
-    onDeviceConfigChanged(node)
-  end
-  if kind == "string:text" then
-    if text == "" then
-      print("INVALID INPUT")
-      onDeviceConfigChanged(node)
-      return
-    end
-    _zt_getUpdateField(node, entry.Field, text)
-    onDeviceConfigChanged(node)
-    print("Text edit done. New value =", text)
-  elseif kind == "string:int_spin" then
-    local number = math.tointeger(tonumber(text) or 0)
-    if number == nil then
-      print("INVALID INPUT")
-      onDeviceConfigChanged(node)
-      return
-    end
-    _zt_getUpdateField(node, entry.Field, number)
-    onDeviceConfigChanged(node)
-    print("Spin edit done. New value =", number)
-  elseif kind == "string:ip" then
-    local bytes = addressBytes(text)
-    if bytes == nil then
-      print("INVALID INPUT FOR IP")
-      onDeviceConfigChanged(node)
-      print("IP UPDATE FIELDS")
-      return
-    end
-    _zt_getUpdateField(node, entry.Field, bytes)
-    onDeviceConfigChanged(node)
-    print("IP edit done. New value =", text)
-  elseif string.sub(kind, 1, 6) == "combo:" then
+  if string.sub(kind, 1, 6) == "combo:" then
     print("edit done, NI")
     runEditExec(device, entry, text)
     onDeviceConfigChanged(node)
+    return
   end
+  if entry.EditExec ~= nil then
+    runEditExec(device, entry, text)
+    onDeviceConfigChanged(node)
+  end
+  local reader = editReaders[kind]
+  if reader == nil then
+    return
+  end
+  local value, refusal = reader.read(text)
+  if value == nil then
+    -- Drawn again from the unchanged configuration.
+    print(refusal)
+    onDeviceConfigChanged(node)
+    return
+  end
+  _zt_getUpdateField(node, entry.Field, value)
+  onDeviceConfigChanged(node)
+  print(reader.done, text)
 end
 
 -- The editor of the active cell closed. A cancelled edit, "[...]" and the text the cell showed
