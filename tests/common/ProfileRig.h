@@ -81,16 +81,16 @@ function drawNode(node)
   return device
 end
 
-function cellOf(device, spec)
-  local column = tonumber(string.match(spec, "C(%d+)") or string.match(spec, "H(%d+)"))
+function cellOf(device, place)
+  local column = tonumber(string.match(place, "C(%d+)") or string.match(place, "H(%d+)"))
   local row = device.headerItem
-  local line = tonumber(string.match(spec, "L(%d+)") or "")
+  local line = tonumber(string.match(place, "L(%d+)") or "")
   if line then row = device.items[line] end
   return ui.cell(row.ptr, column - 1), row
 end
 
-function summary(device, spec)
-  local c = cellOf(device, spec)
+function summary(device, place)
+  local c = cellOf(device, place)
   return table.concat({ tostring(c.text or "-"), c.color or "-", c.icon or "-", tostring(c.data.btn_state or "-") }, "|")
 end
 )LUA";
