@@ -174,13 +174,6 @@ def indicator(colour, right):
     return [rounded_rect(x0, 2, x1, 14, 3, dark), rounded_rect(x0 + 1, 3, x1 - 1, 13, 2, colour)]
 
 
-def ethernet(colour):
-    return [rounded_rect(1.5, 3, 14.5, 14, 1.5, colour),
-            rounded_rect(3, 4.5, 13, 10.5, 1, SOCKET),
-            rounded_rect(6, 10.5, 10, 12.5, 0.5, SOCKET)] + \
-           [rounded_rect(4 + i * 2, 5, 4.9 + i * 2, 7.5, 0.2, (220, 190, 80, 255)) for i in range(5)]
-
-
 def warning(colour):
     return [polygon([(8, 1), (15.5, 14.5), (0.5, 14.5)], colour),
             rounded_rect(7.1, 5, 8.9, 10.5, 0.8, SOCKET),
@@ -195,8 +188,6 @@ THEME = {
     "IND_GREEN_RIGHT": indicator((0, 240, 0, 255), True),
     "IND_PURPLE_RIGHT": indicator((220, 40, 255, 255), True),
     "IND_GOLD_RIGHT": indicator((228, 207, 0, 255), True),
-    "ethIcon": ethernet((60, 190, 90, 255)),
-    "ethIcon_RED": ethernet(RED),
     "warning_orange": warning((255, 160, 0, 255)),
 }
 
