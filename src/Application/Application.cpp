@@ -10,6 +10,7 @@
 #include "Resource/ResourceManager.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/LuaExec/LuaExecDialog.h"
+#include "UI/Main/MainWindow.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
@@ -79,8 +80,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    const auto mainWindow = std::make_shared<UI::MainWindow>();
     UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
+    mainWindow->show();
 
     // Closing the main window ends the process; closing any other window must not.
     setQuitOnLastWindowClosed(false);
