@@ -48,15 +48,22 @@ inline QString describeResponseWindow(const KeltoManager::UI::CustomRDMResponse*
         .join(QStringLiteral(" | "));
 }
 
-inline QList<KeltoManager::UI::CustomRDMResponse*> responseWindows()
+// The shown top-level windows of that class.
+template <class Window>
+QList<Window*> visibleWindows()
 {
-    QList<KeltoManager::UI::CustomRDMResponse*> windows;
+    QList<Window*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<KeltoManager::UI::CustomRDMResponse*>(widget);
+        auto* window = qobject_cast<Window*>(widget);
         if (window && window->isVisible())
             windows.append(window);
     }
     return windows;
+}
+
+inline QList<KeltoManager::UI::CustomRDMResponse*> responseWindows()
+{
+    return visibleWindows<KeltoManager::UI::CustomRDMResponse>();
 }
 
 // Every open response window described, sorted.

@@ -4,11 +4,11 @@
 #include "Logging/Logging.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
-#include "UI/CustomRDM/CustomPID.h"
 #include "UI/Desktop/UrlOpener.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/I_ResponderLookup.h"
+#include "common/CustomPidForm.h"
 #include "common/FakeArtNet.h"
 #include "common/FakeDialogs.h"
 #include "common/GuiTestMain.h"
@@ -70,16 +70,6 @@ QStringList describeMenu(const QMenu* menu)
     for (const QAction* action : menu->actions())
         items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     return items;
-}
-
-QList<UI::CustomPID*> openCustomPidDialogs()
-{
-    QList<UI::CustomPID*> dialogs;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<UI::CustomPID*>(widget); dialog && dialog->isVisible())
-            dialogs.append(dialog);
-    }
-    return dialogs;
 }
 
 } // namespace
@@ -214,7 +204,7 @@ private Q_SLOTS:
     void cleanup()
     {
         KeltoManager::readOnlyMode = false;
-        qDeleteAll(openCustomPidDialogs());
+        KeltoTest::closeCustomPidWindows();
         fixture.reset();
         settle();
         engine.reset();
@@ -494,7 +484,7 @@ private Q_SLOTS:
         QTreeWidgetItem* row = responderRow(true, true, true);
         QVERIFY(choose(row, QStringLiteral("Custom PID")));
         QVERIFY(choose(row, QStringLiteral("Custom PID")));
-        const QList<UI::CustomPID*> opened = openCustomPidDialogs();
+        const QList<UI::CustomPID*> opened = KeltoTest::visibleWindows<UI::CustomPID>();
         QCOMPARE(opened.size(), 2);
         for (UI::CustomPID* dialog : opened) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Custom PID - Truss 1"));
