@@ -28,7 +28,7 @@ public:
 
     // Above this a datagram no longer fits one Ethernet frame.
     static constexpr int kMaxPayload = 1472;
-    static constexpr int kDefaultIdentities = 256;
+    static constexpr int kDefaultIdentities = 16;
 
     // "random", "artdmx", "sacn", "zenthra-reply".
     static std::optional<Kind> kindNamed(const QString& name);
