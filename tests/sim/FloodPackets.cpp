@@ -82,7 +82,7 @@ QList<quint16> FloodPackets::defaultPorts(Kind kind)
 }
 
 FloodPackets::FloodPackets(Kind kind, quint16 port, quint64 seed, int identities, quint16 universe)
-    : kind(kind), port(port), identities(qMax(1, identities)), rng(seed)
+    : port(port), identities(qMax(1, identities)), rng(seed)
 {
     switch (kind) {
     case Kind::Random:
