@@ -1,6 +1,7 @@
 #include "USB/USBDevice.h"
 
 #include "ArtNet/Device/I_ArtNetDevice.h"
+#include "Application/ShutdownRegistry.h"
 #include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "USB/USBNodeMode.h"
@@ -19,7 +20,10 @@ USBDevice::USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory make
     // Both run on the worker thread as it starts and as it ends.
     connect(thread, &QThread::started, workerObject, &USBWorker::StartWorker, Qt::DirectConnection);
     connect(thread, &QThread::finished, workerObject, &USBWorker::StopWorker, Qt::DirectConnection);
-    connect(thread, &QThread::finished, this, [this] { setState(State::Closed); });
+    connect(thread, &QThread::finished, this, [this] {
+        ShutdownRegistry::instance().remove(shutdownToken);
+        setState(State::Closed);
+    });
     connect(thread, &QThread::finished, thread,
             [thread = thread, worker = workerObject, orphaned = orphaned] {
                 if (!*orphaned)
@@ -55,6 +59,8 @@ bool USBDevice::Open(int mode)
     if (facade)
         facade->setAddress(QHostAddress(QHostAddress::LocalHost));
     setState(State::Opening);
+    // The program's end waits (bounded) for the thread while it runs.
+    shutdownToken = ShutdownRegistry::instance().addThread(QStringLiteral("USB worker of ") + portEntry.serialNumber, thread);
     thread->start();
     return true;
 }

@@ -68,6 +68,7 @@ private:
     USBWorker* const workerObject;
     ArtNet::I_ArtNetDevice* facade = nullptr;
     State current = State::Closed;
+    quint64 shutdownToken = 0;
     // Set when the device went while its worker was still busy: the thread's end then
     // frees the worker and the thread.
     std::shared_ptr<bool> orphaned = std::make_shared<bool>(false);

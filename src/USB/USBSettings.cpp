@@ -17,21 +17,12 @@ namespace {
 
 const char* const kChannel = "USB";
 
-std::atomic<USBSettings*> made{ nullptr };
-
 } // namespace
 
 USBSettings& USBSettings::instance()
 {
     static USBSettings settings(ArtNet::ArtNet::instance(), SystemPortEnumerator::instance());
-    made.store(&settings);
     return settings;
-}
-
-void USBSettings::StopAllWorkersAtExit()
-{
-    if (USBSettings* settings = made.load())
-        settings->StopAllWorkers();
 }
 
 USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings,

@@ -32,9 +32,6 @@ public:
 
     // The process-wide register on the system's ports and the process-wide Art-Net controller.
     static USBSettings& instance();
-    // For the main window's close handler: stops the process-wide register's workers, if it
-    // was ever made (StopAllWorkers).
-    static void StopAllWorkersAtExit();
 
     USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
                 QObject* parent = nullptr);

@@ -1,3 +1,4 @@
+#include "Application/ShutdownRegistry.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "Logging/Logging.h"
@@ -149,7 +150,7 @@ private slots:
     void stopAllWorkersIsBounded()
     {
         USB::SerialTimings timings;
-        timings.writeTimeoutMs = 4000;
+        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
         Rig rig(timings);
         KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
         rig.addInterface("FREE");
@@ -164,7 +165,7 @@ private slots:
         USBDevice* left = blocked->device;
         KeltoTest::LogCapture log("USB");
         Logging::getLogger("USB")->set_level(spdlog::level::err);
-        rig.settings.StopAllWorkers(100);
+        rig.settings.StopAllWorkers(2000);
         Logging::getLogger("USB")->set_level(spdlog::level::off);
         QCOMPARE(rig.settings.Nodes(), QVector<USBNode*>{ free });
         QVERIFY(left->workerThread()->isRunning());
@@ -177,6 +178,39 @@ private slots:
         delete left;
         delete blocked->artDevice;
         delete blocked;
+    }
+
+    // The end of the program stops the workers of open interfaces through the shutdown
+    // registry: closed and stopping ones are not waited for, one stuck in a write is named.
+    void openWorkersStopWithTheProgram()
+    {
+        USB::SerialTimings timings;
+        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
+        Rig rig(timings);
+        KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
+        rig.addInterface("FREE");
+        rig.addInterface("CLOSED");
+        USBNode* blocked = rig.node("STUCK");
+        USBNode* free = rig.node("FREE");
+        USBNode* closed = rig.node("CLOSED");
+        QVERIFY(Rig::open(blocked, USB::DmxOnly));
+        QVERIFY(Rig::open(free, USB::RdmOnly));
+        QVERIFY(Rig::open(closed, USB::RdmOnly));
+        QVERIFY(Rig::close(closed));
+        stuck.setReading(false);
+        Q_EMIT blocked->device->StartDMXOutput();
+        QTest::qWait(1500);
+
+        KeltoTest::LogCapture log("MAIN");
+        QVERIFY(!KeltoManager::ShutdownRegistry::instance().stopAll(2000));
+        QVERIFY(free->device->workerThread()->isFinished());
+        QVERIFY(blocked->device->workerThread()->isRunning());
+        const QStringList stillRunning = log.lines().filter(QStringLiteral("still running"));
+        QCOMPARE(stillRunning.size(), 1);
+        QVERIFY2(stillRunning.first().contains(QStringLiteral("USB worker of STUCK")), qPrintable(stillRunning.first()));
+
+        stuck.setReading(true);
+        QVERIFY(blocked->device->workerThread()->wait(kWaitMs));
     }
 
     // Removing an interface whose worker is stuck does not block for the whole write: the
