@@ -1,10 +1,16 @@
 #include "UI/ModularList/ModularTree.h"
 
+#include <QEvent>
 #include <QScopedValueRollback>
 
 namespace KeltoManager::UI {
 
-ModularTree::ModularTree(QWidget* parent) : QTreeWidget(parent) {}
+ModularTree::ModularTree(QWidget* parent) : QTreeWidget(parent)
+{
+    // Columns added or removed change which cell a column number names.
+    connect(model(), &QAbstractItemModel::columnsInserted, this, [this] { sizes.forgetAll(); });
+    connect(model(), &QAbstractItemModel::columnsRemoved, this, [this] { sizes.forgetAll(); });
+}
 
 void ModularTree::holdSortingForThisTurn()
 {
@@ -24,12 +30,48 @@ void ModularTree::resumeSorting()
     setSortingEnabled(true);
 }
 
+void ModularTree::reset()
+{
+    sizes.forgetAll();
+    QTreeWidget::reset();
+}
+
+bool ModularTree::event(QEvent* event)
+{
+    // A style sheet changes sizes without changing the view's options; the view lays out
+    // again as it handles the change.
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LocaleChange:
+        sizes.forgetAll();
+        break;
+    default:
+        break;
+    }
+    return QTreeWidget::event(event);
+}
+
+void ModularTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles)
+{
+    // Forgotten before the view measures the changed row again.
+    sizes.forgetCells(topLeft, bottomRight);
+    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ModularTree::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     // Qt answers a row inserted into a shown tree that holds cell widgets by laying out all
     // rows at once (measuring every cell) to place the widgets.
     QScopedValueRollback<bool> inserting(insertingRows, true);
     QTreeWidget::rowsInserted(parent, start, end);
+}
+
+void ModularTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // Rows removed may free row items whose addresses new rows take.
+    sizes.forgetAll();
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ModularTree::updateEditorGeometries()

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "UI/ModularList/CellSizeCache.h"
+
 #include <QTreeWidget>
 
 namespace KeltoManager::UI {
 
 // The tree of a script-built list, kept fast while rows arrive one at a time into a shown,
-// sorted tree: each row added is laid out, placed and sorted with the others of its
-// event-loop turn, not with every row at once.
+// sorted tree: the rows added in one event-loop turn are laid out, placed and sorted
+// together, and a cell is measured again only when it changed.
 class ModularTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -17,13 +19,25 @@ public:
     // ends (sorting reads as off until then).
     void holdSortingForThisTurn();
 
+    // The size hints of this tree's cells, for its delegate.
+    CellSizeCache& cellSizes() const { return sizes; }
+
+    void reset() override;
+
+protected:
+    bool event(QEvent* event) override;
+
 protected Q_SLOTS:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QVector<int>& roles = QVector<int>()) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void updateEditorGeometries() override;
 
 private:
     void resumeSorting();
 
+    mutable CellSizeCache sizes;
     bool insertingRows = false;
     bool sortingHeld = false;
 };
