@@ -1,6 +1,7 @@
 #include "UI/ModularList/ModularTree.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QScopedValueRollback>
 
 namespace KeltoManager::UI {
@@ -80,7 +81,55 @@ void ModularTree::updateEditorGeometries()
     // widgets; rows inserted under a collapsed row move none.
     if (insertingRows)
         return;
+    QScopedValueRollback<bool> placing(placingWidgets, true);
+    rowTopsMeasured = false;
     QTreeWidget::updateEditorGeometries();
+    rowTops.clear();
+}
+
+void ModularTree::measureRowTops() const
+{
+    rowTopsMeasured = true;
+    rowTops.clear();
+    QModelIndex row;
+    for (int first = 0; first < model()->rowCount(rootIndex()) && !row.isValid(); ++first) {
+        if (!isRowHidden(first, rootIndex()))
+            row = model()->index(first, 0, rootIndex());
+    }
+    if (!row.isValid())
+        return;
+    int top = QTreeWidget::visualRect(row).top();
+    for (; row.isValid(); row = indexBelow(row)) {
+        const int height = rowHeight(row);
+        rowTops.insert(row.internalPointer(), qMakePair(top, height));
+        top += height;
+    }
+}
+
+QRect ModularTree::visualRect(const QModelIndex& index) const
+{
+    if (!placingWidgets || !index.isValid() || isIndexHidden(index))
+        return QTreeWidget::visualRect(index);
+    if (!rowTopsMeasured)
+        measureRowTops();
+    const auto found = rowTops.constFind(index.internalPointer());
+    if (found == rowTops.constEnd())
+        return QTreeWidget::visualRect(index);
+    // Across and indented as the view places a cell.
+    const int column = index.column();
+    const bool spanning = isFirstColumnSpanned(index.row(), index.parent());
+    int x = spanning ? 0 : columnViewportPosition(column);
+    int width = spanning ? header()->length() : columnWidth(column);
+    const int treeColumn = treePosition() < 0 ? header()->logicalIndex(0) : treePosition();
+    if (column == treeColumn) {
+        int level = rootIsDecorated() ? 1 : 0;
+        for (QModelIndex parent = index.parent(); parent.isValid() && parent != rootIndex(); parent = parent.parent())
+            ++level;
+        width -= level * indentation();
+        if (!isRightToLeft())
+            x += level * indentation();
+    }
+    return QRect(x, found->first, width, found->second);
 }
 
 } // namespace KeltoManager::UI

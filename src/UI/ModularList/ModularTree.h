@@ -23,6 +23,7 @@ public:
     CellSizeCache& cellSizes() const { return sizes; }
 
     void reset() override;
+    QRect visualRect(const QModelIndex& index) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -36,10 +37,17 @@ protected Q_SLOTS:
 
 private:
     void resumeSorting();
+    // Tops of the rows shown, by row item, in one walk down the rows.
+    void measureRowTops() const;
 
     mutable CellSizeCache sizes;
     bool insertingRows = false;
     bool sortingHeld = false;
+    // While the widgets are placed: the view finds a row's top by adding up the heights of
+    // all rows above it, once per widget.
+    bool placingWidgets = false;
+    mutable bool rowTopsMeasured = false;
+    mutable QHash<const void*, QPair<int, int>> rowTops;
 };
 
 } // namespace KeltoManager::UI

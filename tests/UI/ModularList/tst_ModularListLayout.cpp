@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTreeWidget>
 #include <QtTest>
@@ -19,7 +20,8 @@ namespace {
 constexpr int kColumns = 8;
 
 // Groups of rows as the device list builds them: a header row with a button and a picture,
-// three lines, and a row with a port view. addGroup(i, collapsed) adds group i.
+// three lines (the first with a picture in the indented column), and a row with a port view.
+// addGroup(i, collapsed) adds group i.
 const char* const kGroups = R"(
     L = 'zenthraModularList'
     _ml_setColumnCount(L, 8)
@@ -38,6 +40,7 @@ const char* const kGroups = R"(
         local row = _ml_createItem(L, header)
         _ml_setItemColumnText(L, row, 1, 'field ' .. line)
         _ml_setItemColumnText(L, row, 2, 'value ' .. line)
+        if line == 1 then _ml_setColumnImage(L, row, 0, 'LAMPOFF') end
       end
       _dlgl_createPortView(L, _ml_createItem(L, header), 4)
       groups[i] = header
@@ -97,6 +100,14 @@ class TestModularListLayout : public QObject {
     std::unique_ptr<ScriptedList> fx;
 
     QTreeWidget* tree() { return fx->list().tree(); }
+    QModelIndex indexOf(QTreeWidgetItem* row, int column)
+    {
+        QTreeWidgetItem* parent = row->parent();
+        const int position = parent ? parent->indexOfChild(row) : tree()->indexOfTopLevelItem(row);
+        return tree()->model()->index(position, column, parent ? indexOf(parent, 0) : QModelIndex());
+    }
+
+    // Every cell widget where the view shows its cell, and hidden when its row is not shown.
     void verifyWidgetsOnTheirRows()
     {
         int widgets = 0;
@@ -106,12 +117,11 @@ class TestModularListLayout : public QObject {
                 if (!widget)
                     continue;
                 ++widgets;
-                const QRect row = tree()->visualItemRect(*it);
+                const QRect cell = tree()->visualRect(indexOf(*it, column));
                 const QString where = QStringLiteral("%1, column %2").arg((*it)->text(0)).arg(column);
-                QVERIFY2(widget->isVisible() == row.isValid(), qPrintable(where));
-                if (row.isValid())
-                    QCOMPARE(widget->geometry().topLeft(),
-                             QPoint(tree()->header()->sectionViewportPosition(column), row.top()));
+                QVERIFY2(widget->isVisible() == cell.isValid(), qPrintable(where));
+                if (cell.isValid())
+                    QCOMPARE(widget->geometry().topLeft(), cell.topLeft());
             }
         }
         QVERIFY(widgets > 0);
@@ -199,6 +209,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         RUN(*fx, QStringLiteral("for i = 1, 6 do addGroup(i, i == 3) end"));
+        settle();
+        verifyWidgetsOnTheirRows();
+        QScrollBar* scrollBar = tree()->verticalScrollBar();
+        QVERIFY(scrollBar->maximum() > 0);
+        scrollBar->setValue(scrollBar->maximum() / 2);
         settle();
         verifyWidgetsOnTheirRows();
         RUN(*fx, change);
