@@ -48,8 +48,7 @@ private Q_SLOTS:
         // The scripts log a few lines per node; the figures are of the list, not of the console.
         spdlog::set_level(spdlog::level::off);
         w = std::make_unique<KeltoTest::ZenthraListRig>();
-        // Listed while the lists are hidden: a shown tree with cell widgets lays out all its rows
-        // again at every row added, which the figures below are not about.
+        // Listed while the lists are hidden; bench_ZenthraDeviceListShown times listing into shown lists.
         w->window->setShown(false);
         QElapsedTimer clock;
         clock.start();
