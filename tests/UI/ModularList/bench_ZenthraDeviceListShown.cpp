@@ -8,7 +8,6 @@
 
 #include <memory>
 
-using KeltoManager::Zenthra::I_ZenthraDevice;
 using KeltoTest::CpuMeter;
 
 namespace {
@@ -45,16 +44,6 @@ class BenchZenthraDeviceListShown : public QObject {
         w->window->nodes()->setSortingEnabled(true);
         w->window->list(QStringLiteral("artnetDeviceList"))->tree()->setSortingEnabled(true);
         QCoreApplication::processEvents();
-    }
-
-    void changeActivity(int round)
-    {
-        for (I_ZenthraDevice* node : *w->controller->devices()) {
-            QByteArray fps(16, '\0');
-            for (int port = 0; port < 16; ++port)
-                fps[port] = char((port + round) % 3 == 0 ? 0 : 40);
-            node->config()->getField(QStringLiteral("DMX_FPS"))->setData(fps);
-        }
     }
 
 private Q_SLOTS:
@@ -122,7 +111,7 @@ private Q_SLOTS:
         constexpr int kRefreshes = 10;
         CpuMeter meter;
         for (int round = 0; round < kRefreshes; ++round) {
-            changeActivity(round);
+            w->changeActivity(round);
             w->listEvent("ZenthraListRefresh");
             QCoreApplication::processEvents();
         }
@@ -132,7 +121,7 @@ private Q_SLOTS:
         meter.restart();
         for (int tick = 1; tick <= kTicks; ++tick) {
             if (tick % 8 == 0)
-                changeActivity(tick);
+                w->changeActivity(tick);
             w->rig.host->broadcastEvent(QStringLiteral("TIMER_60"));
             QCoreApplication::processEvents();
         }

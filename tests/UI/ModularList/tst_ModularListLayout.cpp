@@ -73,11 +73,6 @@ public:
     mutable int measured = 0;
 };
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 int rowsShown(QTreeWidget* tree)
 {
@@ -160,11 +155,11 @@ private Q_SLOTS:
         tree()->setItemDelegate(counting);
         tree()->setSortingEnabled(sorted);
         RUN(*fx, QStringLiteral("for i = 1, 5 do addGroup(i) end"));
-        settle();
+        ScriptedList::settle();
 
         counting->asked = 0;
         RUN(*fx, QStringLiteral("for i = 6, 45 do addGroup(i, %1) end").arg(collapsed ? "true" : "false"));
-        settle();
+        ScriptedList::settle();
         QCOMPARE(tree()->topLevelItemCount(), 45);
         const int rows = rowsShown(tree());
         QCOMPARE(rows, collapsed ? 5 * 5 + 40 : 45 * 5);
@@ -182,7 +177,7 @@ private Q_SLOTS:
         connect(tree()->model(), &QAbstractItemModel::layoutChanged, this, [&sorts] { ++sorts; });
         RUN(*fx, QStringLiteral("for i = 40, 1, -1 do addGroup(i) end"));
         QVERIFY2(sorts <= 1, qPrintable(QString::number(sorts)));
-        settle();
+        ScriptedList::settle();
         QVERIFY(tree()->isSortingEnabled());
         QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("node 001"));
         QCOMPARE(tree()->topLevelItem(39)->text(0), QStringLiteral("node 040"));
@@ -191,7 +186,7 @@ private Q_SLOTS:
         // A changed text still moves its row at once, as a sorted tree does.
         RUN(*fx, QStringLiteral("_ml_setItemColumnText(L, groups[2], 0, 'node 100')"));
         QCOMPARE(tree()->topLevelItem(39)->text(0), QStringLiteral("node 100"));
-        settle();
+        ScriptedList::settle();
         verifyWidgetsOnTheirRows();
     }
 
@@ -209,15 +204,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         RUN(*fx, QStringLiteral("for i = 1, 6 do addGroup(i, i == 3) end"));
-        settle();
+        ScriptedList::settle();
         verifyWidgetsOnTheirRows();
         QScrollBar* scrollBar = tree()->verticalScrollBar();
         QVERIFY(scrollBar->maximum() > 0);
         scrollBar->setValue(scrollBar->maximum() / 2);
-        settle();
+        ScriptedList::settle();
         verifyWidgetsOnTheirRows();
         RUN(*fx, change);
-        settle();
+        ScriptedList::settle();
         verifyWidgetsOnTheirRows();
     }
 
@@ -230,14 +225,14 @@ private Q_SLOTS:
         constexpr int kGroupsAdded = 20;
         for (int i = 1; i <= kGroupsAdded; ++i) {
             RUN(*fx, QStringLiteral("addGroup(%1)").arg(i));
-            settle();
+            ScriptedList::settle();
         }
         const int cells = rowsShown(tree()) * kColumns;
         QVERIFY2(style.measured <= 2 * cells, qPrintable(QStringLiteral("%1 measured for %2 cells").arg(style.measured).arg(cells)));
 
         style.measured = 0;
         RUN(*fx, QStringLiteral("_ml_setItemColumnText(L, groups[4], 2, 'a longer address')"));
-        settle();
+        ScriptedList::settle();
         QVERIFY(style.measured >= 1);
         QVERIFY2(style.measured <= kColumns, qPrintable(QString::number(style.measured)));
         tree()->setStyle(nullptr);
@@ -257,14 +252,14 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(QString, styleSheet);
         RUN(*fx, QStringLiteral("addGroup(1) row = _ml_createItem(L, groups[1]) _ml_setItemColumnText(L, row, 3, 'text')"));
-        settle();
+        ScriptedList::settle();
         QTreeWidgetItem* row = tree()->topLevelItem(0)->child(4);
         const int before = tree()->visualItemRect(row).height();
         if (!change.isEmpty())
             RUN(*fx, change);
         if (!styleSheet.isEmpty())
             tree()->setStyleSheet(styleSheet);
-        settle();
+        ScriptedList::settle();
         const int after = tree()->visualItemRect(row).height();
         QVERIFY2(after >= before + 20, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
