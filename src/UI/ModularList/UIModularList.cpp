@@ -16,6 +16,7 @@
 #include "UI/ModularList/I_ResponderLookup.h"
 #include "UI/ModularList/MCDProcessor.h"
 #include "UI/ModularList/ModularCellDelegate.h"
+#include "UI/ModularList/ModularTree.h"
 #include "UI/Painting/TintedPixmaps.h"
 #include "UI/PortView/DMXPort.h"
 #include "UI/PortView/DMXPortView.h"
@@ -85,6 +86,7 @@ QTreeWidget* UIModularList::tree() const { return ui->content; }
 
 QTreeWidgetItem* UIModularList::createItem(QTreeWidgetItem* parent)
 {
+    ui->content->holdSortingForThisTurn();
     QTreeWidgetItem* row = nullptr;
     if (parent) {
         row = new QTreeWidgetItem(parent);
