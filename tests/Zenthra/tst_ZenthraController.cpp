@@ -32,6 +32,26 @@ ZenthraSimNode::Options nodeOptions(int n, int typeCode, int kind)
     return options;
 }
 
+// The lines written to Qt's debug output while it lives.
+class DebugOutput {
+public:
+    DebugOutput() : previous(qInstallMessageHandler(&DebugOutput::collect)) { lines().clear(); }
+    ~DebugOutput() { qInstallMessageHandler(previous); }
+    static QStringList& lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtDebugMsg)
+            lines().append(message);
+    }
+    QtMessageHandler previous;
+};
+
 // A controller on the fake network that records the order of its signals.
 struct Rig {
     KeltoTest::FakeNetworkAccess network;
@@ -482,13 +502,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("changing");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("debugLines"); // Qt's debug output
         QTest::newRow("short replies") << int(ZenthraSimNode::Fault::TruncatedBlock) << 0 << false
-                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" };
+                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" } << QStringList();
         QTest::newRow("a type without layout") << int(ZenthraSimNode::Fault::None) << -1 << false
-                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" };
-        QTest::newRow("a configuration that changes") << int(ZenthraSimNode::Fault::None) << 0 << true
-                                                      << QStringList{ "New device added",
-                                                                      "Zenthra device config changed for 198.18.0.105" };
+                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" }
+                                               << QStringList();
+        QTest::newRow("a configuration that changes")
+            << int(ZenthraSimNode::Fault::None) << 0 << true
+            << QStringList{ "New device added", "Zenthra device config changed for 198.18.0.105" }
+            << QStringList{ "Different field: \"Node_Name\"" };
     }
     void repeatedLinesAreLimited()
     {
@@ -496,8 +519,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(bool, changing);
         QFETCH(QStringList, lines);
+        QFETCH(QStringList, debugLines);
         Rig rig;
         KeltoTest::LogCapture log("ZENTHRA");
+        DebugOutput debugOutput;
         ZenthraSimNode node(nodeOptions(5, kind < 0 ? 40 : 3, kind));
         node.setFault(ZenthraSimNode::Fault(fault));
         for (int reply = 0; reply < 20; ++reply) {
@@ -511,6 +536,7 @@ private Q_SLOTS:
                 line = QStringLiteral("New device added");
         }
         QCOMPARE(written, lines);
+        QCOMPARE(DebugOutput::lines(), debugLines);
         QCOMPARE(rig.events.count(QStringLiteral("changed")), changing ? 19 : 0);
         // Another node's change is another line.
         if (changing) {
@@ -519,6 +545,7 @@ private Q_SLOTS:
             other.setText("Node_Name", "Other");
             rig.deliver(other);
             QCOMPARE(log.messages(spdlog::level::debug).last(), QStringLiteral("Zenthra device config changed for 198.18.0.106"));
+            QCOMPARE(DebugOutput::lines().size(), 2);
         }
     }
 
