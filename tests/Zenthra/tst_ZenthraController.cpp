@@ -5,6 +5,7 @@
 #include "Zenthra/Zenthra.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/LogCapture.h"
+#include "sim/ZenthraNodeLayouts.h"
 #include "sim/ZenthraSimNode.h"
 
 #include <QSignalSpy>
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(mac->type, Config::ByteArray);
         QCOMPARE(text(device, "NetworkInterfaceName"), QStringLiteral("Lab link"));
         QCOMPARE(text(device, "DEVICE_CLASS"), QStringLiteral("KeltoSolo"));
-        QCOMPARE(text(device, "DEVICE_TYPE"), QStringLiteral("SIM-4"));
+        QCOMPARE(text(device, "DEVICE_TYPE").toUtf8(), KeltoTest::ZenthraNodeLayouts::deviceTypeOf(2));
         QCOMPARE(device->config()->getField("DEVICE_TYPE")->type, Config::String);
 
         // A later reply moves the node but keeps its version and type.

@@ -8,10 +8,12 @@
 #include "sim/ZenthraSimNode.h"
 #include "sim/sACNSource.h"
 
+#include <cstring>
+
 namespace KeltoTest {
 namespace {
 
-constexpr quint16 kArtNetPort = 6454;
+constexpr quint16 kArtNetPort = ArtNetNodeSim::kPort;
 constexpr quint16 kE131Port = 5568;
 constexpr quint16 kZenthraPort = 6554;
 constexpr quint16 kZenthraEventPort = 5668;
@@ -80,7 +82,7 @@ QList<quint16> FloodPackets::defaultPorts(Kind kind)
 }
 
 FloodPackets::FloodPackets(Kind kind, quint16 port, quint64 seed, int identities, quint16 universe)
-    : kind(kind), port(port), identities(qMax(1, identities)), rng(seed)
+    : port(port), identities(qMax(1, identities)), rng(seed)
 {
     switch (kind) {
     case Kind::Random:
@@ -134,11 +136,11 @@ int FloodPackets::below(int bound) { return bound <= 0 ? 0 : int(rng() % quint64
 
 QByteArray FloodPackets::randomBytes(int size)
 {
-    QByteArray bytes(size, '\0');
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
     for (int i = 0; i < size; i += 8) {
         const quint64 word = rng();
-        for (int k = 0; k < 8 && i + k < size; ++k)
-            bytes[i + k] = char(word >> (8 * k));
+        std::memcpy(out + i, &word, size_t(qMin(8, size - i)));
     }
     return bytes;
 }

@@ -62,7 +62,6 @@ private:
     QByteArray cidOfIdentity();
     QByteArray uidOfIdentity();
 
-    const Kind kind;
     const quint16 port;
     const int identities;
     std::mt19937_64 rng;

@@ -2,7 +2,6 @@
 
 #include "Application/Application.h"
 #include "Application/ShutdownRegistry.h"
-#include "Application/ShutdownRegistry.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Logging/Logging.h"
@@ -18,6 +17,8 @@
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/USBList/UIUSBList.h"
+#include "UI/USBList/USBListRows.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
@@ -56,6 +57,7 @@ MainWindow::Services MainWindow::Services::processWide()
     services.artnet = &ArtNet::ArtNet::instance();
     services.sacn = &sACN::sACN::instance();
     services.generatorOutputs = DMXGeneratorWindow::systemOutputs();
+    services.usbRows = &USBListRows::instance();
     services.endProgram = [] { KeltoManager::endProgram(); };
     return services;
 }
@@ -85,8 +87,7 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     ui.clearRDMDeviceListButton->setIcon(cleanIcon);
     ui.forceDiscoveryButton->setIcon(icon(":/img/theme/ForceDiscovery.png"));
     ui.debugButton->hide();
-    // Its window is not part of the program yet.
-    ui.usbNodeButton->setEnabled(false);
+    ui.usbNodeButton->setEnabled(services.usbRows != nullptr);
 
     // The clear events go out on mouse down.
     connect(ui.clearZenthraListButton, &QPushButton::pressed, this, &MainWindow::clearZenthraList);
@@ -104,6 +105,7 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
 
     connect(ui.forceDiscoveryButton, &QPushButton::clicked, this, &MainWindow::forceRdmDiscovery);
     connect(ui.networkSettingsButton, &QToolButton::clicked, this, &MainWindow::openNetworkSettings);
+    connect(ui.usbNodeButton, &QToolButton::clicked, this, &MainWindow::openUSBNodeSettings);
     connect(ui.dmxViewButton, &QToolButton::clicked, this, &MainWindow::openDmxView);
     connect(ui.dmxGenButton, &QToolButton::clicked, this, &MainWindow::openDmxGen);
     connect(ui.debugButton, &QToolButton::clicked, this, &MainWindow::openDebugWindow);
@@ -169,6 +171,17 @@ void MainWindow::openNetworkSettings()
     settings->setWindowIcon(windowIcon());
     settings->categoryChanged(0);
     settings->show();
+}
+
+void MainWindow::openUSBNodeSettings()
+{
+    if (!services.usbRows)
+        return;
+    delete usbListWindow;
+    // Without parent: it is a window of its own, and deletes itself when closed.
+    usbListWindow = new UIUSBList(*services.usbRows);
+    usbListWindow->setWindowIcon(windowIcon());
+    usbListWindow->show();
 }
 
 void MainWindow::openDmxView()

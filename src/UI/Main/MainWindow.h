@@ -27,6 +27,9 @@ class I_sACN;
 
 namespace KeltoManager::UI {
 
+class UIUSBList;
+class USBListRows;
+
 // The program's one top-level window: the node and RDM tabs with their script-built lists,
 // the buttons that open the other windows, the universe display format and a status tick
 // that keeps the tab captions and the network button current. Closing it ends the program.
@@ -42,6 +45,8 @@ public:
         sACN::I_sACN* sacn = nullptr;
         // Where a DMX generator opened here sends its values.
         DMXGeneratorWindow::Outputs generatorOutputs;
+        // The USB interfaces the USB list shows; none: the USB button stays disabled.
+        USBListRows* usbRows = nullptr;
         // What closing the window does.
         std::function<void()> endProgram;
 
@@ -58,6 +63,8 @@ public Q_SLOTS:
     // "View Changelog" opens a new change-log window; other actions do nothing.
     void menuButtonPressed(QAction* action);
     void openNetworkSettings();
+    // A fresh USB interface list in place of the open one; open interfaces keep running.
+    void openUSBNodeSettings();
     // A new DMX monitor; any number may be open.
     void openDmxView();
     // A fresh generator in place of the open one, whose outputs stop as it goes.
@@ -91,6 +98,7 @@ private:
     Services services;
     QTimer* statusTimer;
     QPointer<DMXGeneratorWindow> generatorWindow;
+    QPointer<UIUSBList> usbListWindow;
     QIcon netIcon;
     QIcon netIconRed;
     QIcon netIconDarkRed;

@@ -10,8 +10,12 @@
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/Main/MainWindow.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/USBList/UIUSBList.h"
+#include "UI/USBList/USBListRows.h"
+#include "USB/USBSettings.h"
 #include "common/FakeArtNetStreams.h"
 #include "common/FakeDialogs.h"
+#include "common/FakePortEnumerator.h"
 #include "common/FakeUsbOutput.h"
 #include "common/FakesACN.h"
 #include "common/GuiTestMain.h"
@@ -27,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -67,6 +72,9 @@ struct Fixture {
     DiscoveryCountingArtNet artnet;
     KeltoTest::FakesACN sacn;
     KeltoTest::FakeUsbOutput usb;
+    KeltoTest::FakePortEnumerator serialPorts;
+    KeltoManager::USB::USBSettings usbSettings{ artnet, serialPorts };
+    KeltoManager::UI::USBListRows usbRows{ usbSettings };
     std::unique_ptr<KeltoManager::Manager> manager;
     std::unique_ptr<MainWindow> window;
     int endCalls = 0;
@@ -85,6 +93,7 @@ struct Fixture {
         services.generatorOutputs.artNet = &artnet;
         services.generatorOutputs.sacn = &sacn;
         services.generatorOutputs.usb = &usb;
+        services.usbRows = &usbRows;
         services.endProgram = [this] { ++endCalls; };
         window = std::make_unique<MainWindow>(services);
     }
@@ -543,6 +552,28 @@ private Q_SLOTS:
         second->close();
         QTRY_VERIFY(second.isNull());
         QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0)); // nothing left that is gone
+    }
+
+    // One USB list at a time, on the window's interfaces: a second press replaces the open one.
+    void usbButtonOpensOneList()
+    {
+        using KeltoManager::UI::UIUSBList;
+        Fixture& f = *fixture;
+        f.serialPorts.add(KeltoTest::FakePortEnumerator::port(QStringLiteral("/dev/null-kelto"), QStringLiteral("K1")));
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto* button = f.child<QToolButton>("usbNodeButton");
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(openWindows<UIUSBList>().size(), 1);
+        QPointer<UIUSBList> first(openWindows<UIUSBList>().first());
+        QCOMPARE(first->table()->rowCount(), 1); // the window's interfaces, not the system's
+        QVERIFY(!first->windowIcon().isNull());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(first.isNull());
+        QCOMPARE(openWindows<UIUSBList>().size(), 1);
+        openWindows<UIUSBList>().first()->close();
+        QTRY_COMPARE(openWindows<UIUSBList>().size(), 0);
     }
 
     // "View Changelog" opens a change-log window each time; no other action opens anything.
