@@ -5,9 +5,8 @@
 #include <QSocketNotifier>
 #include <QUdpSocket>
 
-#include <cerrno>
-
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -32,8 +31,8 @@ SocketReader::SocketReader(QUdpSocket* socket, std::function<void()> readable) :
 SocketReader::~SocketReader()
 {
     delete notifier;
-    batch.reset();
 #ifdef Q_OS_LINUX
+    batch.reset();
     if (descriptor >= 0)
         ::close(descriptor);
 #endif
@@ -49,15 +48,33 @@ ReadStop SocketReader::read(int limit, const Handler& handle)
         return ReadStop::LimitReached;
     }
     reading = true;
-    const ReadStop stop = batch ? readPendingBatches(*batch, limit, handle) : readPendingDatagrams(*socket, limit, handle);
-    if (stop == ReadStop::ReadFailed && batch)
-        readError = errno;
+    const ReadStop stop = readNow(limit, handle);
     reading = false;
     if (notifier && !notifier->isEnabled())
         notifier->setEnabled(true);
     return stop;
 }
 
-QString SocketReader::errorString() const { return batch ? qt_error_string(readError) : socket->errorString(); }
+ReadStop SocketReader::readNow(int limit, const Handler& handle)
+{
+#ifdef Q_OS_LINUX
+    if (batch) {
+        const ReadStop stop = readPendingBatches(*batch, limit, handle);
+        if (stop == ReadStop::ReadFailed)
+            readError = errno;
+        return stop;
+    }
+#endif
+    return readPendingDatagrams(*socket, limit, handle);
+}
+
+QString SocketReader::errorString() const
+{
+#ifdef Q_OS_LINUX
+    if (batch)
+        return qt_error_string(readError);
+#endif
+    return socket->errorString();
+}
 
 } // namespace KeltoManager::Network

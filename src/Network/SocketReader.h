@@ -35,12 +35,16 @@ public:
     QString errorString() const;
 
 private:
+    ReadStop readNow(int limit, const Handler& handle);
+
     QUdpSocket* const socket;
+    QSocketNotifier* notifier = nullptr; // null while reading through the QUdpSocket
+    bool reading = false;
+#ifdef Q_OS_LINUX
     std::unique_ptr<DatagramBatch> batch;
     int descriptor = -1;
-    QSocketNotifier* notifier = nullptr;
-    bool reading = false;
     int readError = 0; // errno of the last failed batch
+#endif
 };
 
 } // namespace KeltoManager::Network
