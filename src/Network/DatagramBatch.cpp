@@ -10,7 +10,7 @@
 namespace KeltoManager::Network {
 namespace {
 
-constexpr size_t kPayloadBytes = size_t(DatagramBatch::kCapacity) * DatagramBatch::kMaxPayload;
+constexpr size_t kPayloadBytes = size_t(DatagramBatch::kCapacity) * DatagramBatch::kSlotBytes;
 
 } // namespace
 
@@ -39,7 +39,7 @@ int DatagramBatch::receive(int count)
     count = qBound(0, count, kCapacity);
     for (int i = 0; i < count; ++i) {
         // The system shortens the lengths to what it wrote: every batch starts over.
-        vectors[size_t(i)] = iovec{ payloads + size_t(i) * kMaxPayload, size_t(kMaxPayload) };
+        vectors[size_t(i)] = iovec{ payloads + size_t(i) * kSlotBytes, size_t(kSlotBytes) };
         msghdr& header = messages[size_t(i)].msg_hdr;
         header.msg_name = &senders[size_t(i)];
         header.msg_namelen = sizeof(sockaddr_in);
@@ -62,7 +62,7 @@ int DatagramBatch::receive(int count)
 const QNetworkDatagram& DatagramBatch::at(int i)
 {
     const mmsghdr& message = messages[size_t(i)];
-    return datagram.fill(payloads + size_t(i) * kMaxPayload, int(message.msg_len), headerOf(message.msg_hdr));
+    return datagram.fill(payloads + size_t(i) * kSlotBytes, int(message.msg_len), headerOf(message.msg_hdr));
 }
 
 ReusedDatagram::Header DatagramBatch::headerOf(const msghdr& message)

@@ -19,8 +19,9 @@ namespace KeltoManager::Network {
 class DatagramBatch {
 public:
     static constexpr int kCapacity = 64;
-    // The largest UDP payload; nothing is ever cut.
-    static constexpr int kMaxPayload = 65535;
+    // Room for the largest UDP payload, so nothing is ever cut. Slots are 64 KiB apart, so a
+    // small datagram only ever brings one page of its slot into memory.
+    static constexpr int kSlotBytes = 65536;
 
     // Reads the descriptor (which it does not own) of a socket bound to localPort, and asks
     // the system for the packet information and hop limit of every datagram.
