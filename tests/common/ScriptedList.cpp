@@ -3,6 +3,7 @@
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
@@ -109,6 +110,12 @@ QString ScriptedList::value(const char* global)
 }
 
 void ScriptedList::name(const char* global) { names.insert(pointer(global), QString::fromLatin1(global)); }
+
+void ScriptedList::settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void ScriptedList::click(QTreeWidgetItem* row, int column)
 {

@@ -41,6 +41,9 @@ public:
 
     // A real mouse click in the middle of the cell.
     void click(QTreeWidgetItem* row, int column);
+    // Runs the event loop once: the list lays out, sorts and places its widgets, and releases
+    // the widgets of deleted rows, which it deletes later (done here too).
+    static void settle();
 
     KeltoManager::UI::UIModularList& list() { return *modularList; }
     // The host, Manager and resources of this fixture, for more lists.

@@ -77,13 +77,6 @@ QString describeEditor(QWidget* editor)
     return QString::fromLatin1(editor->metaObject()->className());
 }
 
-// The view releases the widgets of deleted child rows at its next layout, and deletes them later.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Focus leaves the editor for somewhere outside it, as a click elsewhere does.
 void moveFocusAway(QWidget* editor)
 {
@@ -320,7 +313,7 @@ private Q_SLOTS:
         fx->events.clear();
 
         RUN(*fx, "deleted = _ml_deleteItem(L, parent)");
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->value("deleted"), QStringLiteral("true"));
         QCOMPARE(fx->events, QStringList());
         QCOMPARE(edits.count(), 0);
@@ -337,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(openEditor(fx->list()));
         fx->events.clear();
         RUN(*fx, "_ml_deleteItem(L, parent)");
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, (QStringList{ "main_deviceList:EndEdit(old,nil,-1,false)",
                                            "main_artnetDeviceList:EndEdit(old,nil,-1,false)" }));
     }
@@ -357,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         fx->events.clear();
         QTest::keyClick(editor, Qt::Key_Escape);
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, QStringList{ "main_deviceList:EndEdit(old,row,2,false)" });
         QCOMPARE(fx->list().tree()->topLevelItemCount(), 0);
     }
@@ -495,7 +488,7 @@ private Q_SLOTS:
         QPointer<QPushButton> button = qobject_cast<QPushButton*>(fx->list().tree()->itemWidget(row, 3));
         fx->events.clear();
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, (QStringList{ "main_artnetDeviceList:ButtonPress(identify_7)",
                                            "main_deviceList:ButtonPress(identify_7)", "main_deviceList:deleted(true)",
                                            "signal:ButtonPressed(identify_7)" }));
