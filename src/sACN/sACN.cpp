@@ -17,8 +17,9 @@ sACN& sACN::instance()
     return controller;
 }
 
-sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network)
+sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network), ageingTimer(this)
 {
+    ageingTimer.setObjectName(QStringLiteral("ageingTimer")); // so tests find it
     KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
     if (Network::PacketNotifier* notifier = network.openSocket(E131::kPort))
         connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &sACN::sacn_receive_packet);
