@@ -1,6 +1,7 @@
 #include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/ModularList/WideSpinBox.h"
 #include "UI/PortView/DMXPortView.h"
 #include "common/LogCapture.h"
 #include "common/ScriptedList.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegExpValidator>
-#include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -63,10 +63,10 @@ QString describeEditor(QWidget* editor)
             .arg(line->validator() ? "yes" : "no")
             .arg(line->alignment() == Qt::AlignCenter ? "yes" : "no", font);
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(editor))
+    if (auto* spin = qobject_cast<KeltoManager::UI::WideSpinBox*>(editor))
         return QStringLiteral("spin %1..%2 centred=%3%4")
-            .arg(spin->minimum())
-            .arg(spin->maximum())
+            .arg(qlonglong(spin->minimum()))
+            .arg(qlonglong(spin->maximum()))
             .arg(spin->alignment() == Qt::AlignCenter ? "yes" : "no", font);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         QStringList items;
