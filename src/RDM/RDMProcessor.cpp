@@ -650,15 +650,29 @@ void RDMProcessor::queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QBy
         QueueMessage(*queue, pid, data, false, RequestClass::User);
 }
 
-void RDMProcessor::queueReadBack(DeviceQueue& queue)
+void RDMProcessor::queueReadBack(DeviceQueue& queue, quint16 pid)
 {
-    // A DEVICE_INFO asked before the write would answer with the old values.
+    // A GET asked before the write would answer with the old value.
     for (int i = queue.messages.size() - 1; i >= 0; --i) {
         const RDMQueuedMessage& message = queue.messages[i];
-        if (!message.custom && message.isGet && message.pid == Pid::DeviceInfo)
+        if (!message.custom && message.isGet && message.pid == pid)
             removeMessage(queue, i, true);
     }
-    QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::User);
+    QueueMessage(queue, pid, QByteArray(), true, RequestClass::User);
+}
+
+void RDMProcessor::SetConfigPanels(const QVector<UI::RDMDeviceConfigModel>& panels)
+{
+    readBackPids.clear();
+    for (const UI::RDMDeviceConfigModel& panel : panels) {
+        for (const UI::RDMDeviceConfigRow& row : panel.rows) {
+            // DEVICE_INFO is read back anyway. The raw answer of DMX_START_ADDRESS would land on
+            // the decoded "DMX Start Address" of DEVICE_INFO, in the wrong byte order.
+            const quint16 pid = row.pid();
+            if (pid != Pid::DeviceInfo && pid != Pid::DeviceModelDescription && pid != Pid::DmxStartAddress)
+                readBackPids.insert(pid);
+        }
+    }
 }
 
 void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int value)
@@ -674,7 +688,10 @@ void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int
     QByteArray data(size, '\0');
     Wire::ByteWriter(data).be(0, size, quint32(value));
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    queueReadBack(*queue);
+    const RDMDeviceModel* model = FindDeviceModel(device);
+    if (readBackPids.contains(PID) && model && model->supportedPids.contains(PID))
+        queueReadBack(*queue, PID);
+    queueReadBack(*queue, Pid::DeviceInfo);
 }
 
 void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, QString text)
@@ -701,7 +718,7 @@ void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, 
         data.truncate(cut);
     }
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    queueReadBack(*queue);
+    queueReadBack(*queue, Pid::DeviceInfo);
 }
 
 void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device, QVector<UI::RDMDeviceConfigModel> configModels)

@@ -614,6 +614,65 @@ private Q_SLOTS:
         QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("DMX Start Address")), 102u);
     }
 
+    void panelWritesAreReadBack_data()
+    {
+        QTest::addColumn<bool>("panelsGiven");
+        QTest::addColumn<quint16>("pid");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("panel parameter") << true << quint16(0x0403) << 2
+                                         << QStringList{ "SET 0403 02", "GET 0403", "GET 0060" };
+        QTest::newRow("4-byte counter, top bit set") << true << quint16(0x0400) << int(4294967280u)
+                                                     << QStringList{ "SET 0400 fffffff0", "GET 0400", "GET 0060" };
+        QTest::newRow("not supported by the model") << true << quint16(0x0440) << 5
+                                                    << QStringList{ "SET 0440 05", "GET 0060" };
+        QTest::newRow("start address: its answer would land on DEVICE_INFO's field")
+            << true << quint16(0x00F0) << 7 << QStringList{ "SET 00f0 0007", "GET 0060" };
+        QTest::newRow("not a panel parameter") << true << quint16(0x0342) << 9
+                                               << QStringList{ "SET 0342 0009", "GET 0060" };
+        QTest::newRow("no panels given") << false << quint16(0x0403) << 2 << QStringList{ "SET 0403 02", "GET 0060" };
+    }
+
+    // A write of a panel parameter is followed by a GET of it, so a refused write shows the
+    // responder's own value again.
+    void panelWritesAreReadBack()
+    {
+        QFETCH(bool, panelsGiven);
+        QFETCH(quint16, pid);
+        QFETCH(int, value);
+        QFETCH(QStringList, sent);
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        rig.skip();
+        UI::RDMDeviceConfigModel lamp{ QStringLiteral("Lamp"),
+                                       { configRow("LAMP_STATE"), configRow("DEVICE_HOURS"), configRow("BURN_IN"),
+                                         configRow("DMX_START_ADDRESS"), configRow("DEVICE_INFO") } };
+        if (panelsGiven)
+            rig.engine.SetConfigPanels({ lamp });
+        rig.engine.SetRDMConfigInt(spot, pid, value);
+        QCOMPARE(rig.waiting(), sent);
+    }
+
+    void refusedPanelWriteShowsTheRespondersValue()
+    {
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        rig.skip();
+        UI::RDMDeviceConfigModel lamp{ QStringLiteral("Lamp"), { configRow("LAMP_STATE") } };
+        rig.engine.SetConfigPanels({ lamp });
+        rig.engine.QueueDeviceConfigs(spot, { lamp });
+        // The GET waiting from before the write gives way to one behind it.
+        rig.engine.SetRDMConfigInt(spot, E120::LampState, 0x7F);
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0403 cancelled", "SET 0403 7f", "GET 0403", "GET 0060" }));
+        rig.sim(spot).nackNext(E120::LampState, E120::NrDataOutOfRange);
+        const int updates = rig.updatesFor(spot, E120::LampState);
+        rig.run();
+        QCOMPARE(rig.updatesFor(spot, E120::LampState), updates + 1);
+        QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("Lamp State")), 1u);
+    }
+
     // A user request the polling has queued already takes its place and class.
     void userRequestOvertakesTheSameBackgroundRequest()
     {
