@@ -49,6 +49,7 @@ constexpr quint16 NrUnknownPid = 0x0000;
 constexpr quint16 NrFormatError = 0x0001;
 constexpr quint16 NrUnsupportedCommandClass = 0x0005;
 constexpr quint16 NrDataOutOfRange = 0x0006;
+constexpr quint16 NrWriteProtect = 0x0008;
 constexpr quint16 NrSubDeviceOutOfRange = 0x0009;
 } // namespace E120
 

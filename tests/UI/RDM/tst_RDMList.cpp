@@ -9,10 +9,10 @@
 #include "UI/RDM/RDMList.h"
 #include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
+#include "common/RdmListFixture.h"
 #include "common/ScriptedList.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,17 +34,7 @@ namespace E120 = KeltoTest::E120;
 
 namespace {
 
-namespace Col {
-constexpr int Identify = 1;
-constexpr int Lamp = 2;
-constexpr int Uid = 3;
-constexpr int Label = 4;
-constexpr int Manufacturer = 5;
-constexpr int Model = 6;
-constexpr int Mode = 7;
-constexpr int Address = 8;
-constexpr int Footprint = 9;
-} // namespace Col
+namespace Col = KeltoTest::RdmColumn;
 
 const QChar kCommaStandIn(0x201A);
 
@@ -57,89 +47,13 @@ QByteArray deviceInfo(quint16 start, quint16 footprint)
            + QByteArray::fromHex("0103") + bytes16(start) + bytes16(0) + QByteArray(1, '\0');
 }
 
-QString embeddedScript(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The RDM list on two real lists, with its engine on a fake Art-Net controller and simulated
-// responders behind it. The lists use a real Lua host whose "regex" script is the program's.
-struct ListRig : KeltoTest::FakeRdmLine {
-    std::unique_ptr<ScriptedList> host = std::make_unique<ScriptedList>();
-    UIModularList* devices = nullptr;
-    UIModularList* panel = nullptr;
-    std::unique_ptr<RDMList> list;
-    KeltoManager::Lua::I_LuaScript* regex = nullptr;
-
-    // Without the regex script, value-table constants have no display names.
-    explicit ListRig(bool readableNames = true)
-    {
-        if (readableNames) {
-            host->resources.files.insert(QStringLiteral(":/scripts/regex.lua"), embeddedScript(":/scripts/regex.lua"));
-            regex = host->host->createScript(QStringLiteral("regex"));
-            regex->loadFile(QStringLiteral(":/scripts/regex.lua"));
-        }
-        devices = new UIModularList(nullptr, host->services());
-        devices->resize(1500, 500);
-        devices->show();
-        panel = new UIModularList(nullptr, host->services());
-        panel->resize(420, 700);
-        panel->show();
-        list = std::make_unique<RDMList>(devices, panel, artnet);
-    }
-    ~ListRig()
-    {
-        list.reset();
-        delete devices;
-        delete panel;
-        host.reset();
-    }
-    ListRig(const ListRig&) = delete;
-    ListRig& operator=(const ListRig&) = delete;
+// responders behind it.
+struct ListRig : KeltoTest::FakeRdmLine, KeltoTest::RdmListFixture {
+    explicit ListRig(bool readableNames = true) : RdmListFixture(artnet, readableNames) {}
 
     RDMProcessor& engine() { return *list->engine(); }
 
-    QTreeWidgetItem* rowOf(const ArtRdmDevice* record) const
-    {
-        QTreeWidgetItem* header = list->deviceListHeader();
-        for (int i = 0; i < header->childCount(); ++i) {
-            if (list->FindDeviceByItem(header->child(i)) == record)
-                return header->child(i);
-        }
-        return nullptr;
-    }
-    QTreeWidgetItem* panelRow(const QString& label) const
-    {
-        QTreeWidget* tree = panel->tree();
-        for (int p = 0; p < tree->topLevelItemCount(); ++p) {
-            QTreeWidgetItem* top = tree->topLevelItem(p);
-            for (int i = 0; i < top->childCount(); ++i) {
-                if (top->child(i)->text(0) == label)
-                    return top->child(i);
-            }
-        }
-        return nullptr;
-    }
-    static QVariantMap cell(QTreeWidgetItem* item, int column) { return item->data(column, Qt::UserRole).toMap(); }
-    static bool enabled(QTreeWidgetItem* item, int column)
-    {
-        return cell(item, column).value(QStringLiteral("btn_state")).toString() != QLatin1String("disabled");
-    }
-    // "text" of a device-list cell, with " (editable)" when its editor is enabled.
-    QString shown(const ArtRdmDevice* record, int column) const
-    {
-        QTreeWidgetItem* item = rowOf(record);
-        return item->text(column) + (enabled(item, column) ? QStringLiteral(" (editable)") : QString());
-    }
-
-    void press(const ArtRdmDevice* record, int column = Col::Uid) { ScriptedList::click(*devices, rowOf(record), column); }
-    void pressButton(QTreeWidgetItem* item, int column, UIModularList& where)
-    {
-        auto* button = qobject_cast<QPushButton*>(where.tree()->itemWidget(item, column));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     // The poll's DEVICE_INFO is answered with this data instead of the responder's.
     void answerPoll(const ArtRdmDevice* record, const QByteArray& data)
     {
@@ -168,22 +82,6 @@ struct ListRig : KeltoTest::FakeRdmLine {
     }
 };
 
-// The choice editor open on the cell; the test then picks an item as a user would.
-QComboBox* openCombo(UIModularList& list, QTreeWidgetItem* item, int column)
-{
-    ScriptedList::click(list, item, column);
-    return qobject_cast<QComboBox*>(ScriptedList::openEditor(list));
-}
-
-void choose(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-    QCoreApplication::processEvents();
-}
-
 QString describeEditor(QWidget* editor)
 {
     if (!editor)
@@ -202,26 +100,6 @@ QString describeEditor(QWidget* editor)
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         return QStringLiteral("line at %1").arg(line->text());
     return QString::fromLatin1(editor->metaObject()->className());
-}
-
-// Closes an open editor the way the row says.
-void closeEditor(QWidget* editor, const QString& how)
-{
-    QPointer<QWidget> guard(editor);
-    if (how == QLatin1String("escape"))
-        QTest::keyClick(editor, Qt::Key_Escape);
-    else if (how == QLatin1String("enter"))
-        QTest::keyClick(editor, Qt::Key_Return);
-    else if (how == QLatin1String("focus"))
-        ScriptedList::moveFocusAway(editor);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void typeInto(QWidget* editor, const QString& text)
-{
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
 }
 
 } // namespace
@@ -325,7 +203,7 @@ private Q_SLOTS:
         QWidget* open = ScriptedList::openEditor(*rig.devices);
         QCOMPARE(describeEditor(open), editor);
         if (open)
-            closeEditor(open, QStringLiteral("escape"));
+            ListRig::closeEditor(open, QStringLiteral("escape"));
         QCOMPARE(rig.waiting(), QStringList());
     }
 
@@ -423,9 +301,9 @@ private Q_SLOTS:
         ScriptedList::click(*rig.devices, rig.rowOf(spot), Col::Label);
         QWidget* editor = ScriptedList::openEditor(*rig.devices);
         QVERIFY(editor);
-        typeInto(editor, QStringLiteral("Truss 2"));
+        ListRig::typeInto(editor, QStringLiteral("Truss 2"));
         rig.offline(spot);
-        closeEditor(editor, QStringLiteral("enter"));
+        ListRig::closeEditor(editor, QStringLiteral("enter"));
         QCOMPARE(rig.waiting(), QStringList());
     }
 
@@ -443,8 +321,8 @@ private Q_SLOTS:
         rig.list->ListItemPressed(rig.rowOf(selected), Col::Uid);
         QCOMPARE(rig.list->selectedDevice(), selected);
         rig.skip();
-        typeInto(editor, QStringLiteral("Truss 2"));
-        closeEditor(editor, QStringLiteral("enter"));
+        ListRig::typeInto(editor, QStringLiteral("Truss 2"));
+        ListRig::closeEditor(editor, QStringLiteral("enter"));
         QCOMPARE(rig.waiting(), (QStringList{ "SET 0082 54727573732032", "GET 0060" }));
         QCOMPARE(rig.last(edited, E120::DeviceLabel, false).uid, edited->uid());
         QCOMPARE(rig.last(selected, E120::DeviceLabel, false).pid, quint16(0));
@@ -499,8 +377,8 @@ private Q_SLOTS:
         QWidget* editor = ScriptedList::openEditor(list);
         QVERIFY(editor);
         if (!typed.isEmpty())
-            typeInto(editor, typed);
-        closeEditor(editor, close);
+            ListRig::typeInto(editor, typed);
+        ListRig::closeEditor(editor, close);
         QVERIFY(!ScriptedList::openEditor(list));
         QCOMPARE(rig.waiting(), sent);
     }
@@ -552,11 +430,11 @@ private Q_SLOTS:
 
         rig.press(spot);
         rig.run();
-        QComboBox* combo = openCombo(*rig.devices, item, Col::Mode);
+        QComboBox* combo = ListRig::openCombo(*rig.devices, item, Col::Mode);
         QVERIFY(combo);
         QCOMPARE(combo->count(), descriptions.size());
         QCOMPARE(combo->currentIndex(), 0);
-        choose(combo, choice);
+        ListRig::choose(combo, choice);
         QCOMPARE(rig.waiting(), (QStringList{ sent, "GET 0060" }));
         rig.run();
         QCOMPARE(item->text(Col::Mode), choice);
@@ -641,9 +519,9 @@ private Q_SLOTS:
         rig.setOnResponder(spot, E120::DisplayInvert, QByteArray::fromHex("02"));
         rig.press(spot);
         rig.run();
-        QComboBox* combo = openCombo(*rig.panel, rig.panelRow(row), 1);
+        QComboBox* combo = ListRig::openCombo(*rig.panel, rig.panelRow(row), 1);
         QVERIFY(combo);
-        choose(combo, choice);
+        ListRig::choose(combo, choice);
         QCOMPARE(rig.waiting(), sent);
         rig.run();
         QCOMPARE(rig.panelRow(row)->text(1), choice);
@@ -684,10 +562,10 @@ private Q_SLOTS:
         QCOMPARE(item->text(1), shown);
         QCOMPARE(ListRig::cell(item, 1).value("combo_index").toInt(), -1);
         for (const QString& how : { QStringLiteral("enter"), QStringLiteral("focus"), QStringLiteral("escape") }) {
-            QComboBox* combo = openCombo(*rig.panel, item, 1);
+            QComboBox* combo = ListRig::openCombo(*rig.panel, item, 1);
             QVERIFY(combo);
             QCOMPARE(combo->currentIndex(), -1);
-            closeEditor(combo, how);
+            ListRig::closeEditor(combo, how);
             QCOMPARE(rig.waiting(), QStringList());
         }
     }
@@ -704,9 +582,9 @@ private Q_SLOTS:
         QTreeWidgetItem* item = rig.panelRow("Lamp State");
         QCOMPARE(item->text(1), QStringLiteral("ON"));
         QCOMPARE(rig.panelRow("Category")->text(1), QStringLiteral("FIXTURE_MOVING_YOKE"));
-        QComboBox* combo = openCombo(*rig.panel, item, 1);
+        QComboBox* combo = ListRig::openCombo(*rig.panel, item, 1);
         QVERIFY(combo);
-        choose(combo, QStringLiteral("STRIKE"));
+        ListRig::choose(combo, QStringLiteral("STRIKE"));
         QCOMPARE(rig.waiting(), (QStringList{ "SET 0403 02", "GET 0403", "GET 0060" }));
     }
 
@@ -728,7 +606,7 @@ private Q_SLOTS:
         };
         const int first = count();
         QVERIFY(first > 0);
-        rig.pressButton(rig.list->panelHeader(), 1, *rig.panel);
+        ListRig::pressButton(*rig.panel, rig.list->panelHeader(), 1);
         rig.run();
         QCOMPARE(rig.panelRow("Lamp State")->text(1), QStringLiteral("On"));
         QCOMPARE(count(), first);
@@ -788,14 +666,14 @@ private Q_SLOTS:
         ScriptedList::click(*rig.panel, item, 1);
         QWidget* editor = ScriptedList::openEditor(*rig.panel);
         QCOMPARE(describeEditor(editor), QStringLiteral("spin 0..4294967295 at 4294967280"));
-        closeEditor(editor, QStringLiteral("focus"));
+        ListRig::closeEditor(editor, QStringLiteral("focus"));
         QCOMPARE(item->text(1), QStringLiteral("4294967280"));
         QCOMPARE(rig.waiting(), QStringList());
 
         ScriptedList::click(*rig.panel, item, 1);
         editor = ScriptedList::openEditor(*rig.panel);
-        typeInto(editor, QStringLiteral("4294967295"));
-        closeEditor(editor, QStringLiteral("enter"));
+        ListRig::typeInto(editor, QStringLiteral("4294967295"));
+        ListRig::closeEditor(editor, QStringLiteral("enter"));
         QCOMPARE(rig.waiting(), (QStringList{ "SET 0401 ffffffff", "GET 0401", "GET 0060" }));
         rig.run();
         QCOMPARE(rig.sim(spot).number(E120::LampHours), 4294967295u);
@@ -830,8 +708,8 @@ private Q_SLOTS:
         ScriptedList::click(list, item, column);
         QWidget* editor = ScriptedList::openEditor(list);
         QVERIFY(editor);
-        typeInto(editor, typed);
-        closeEditor(editor, QStringLiteral("enter"));
+        ListRig::typeInto(editor, typed);
+        ListRig::closeEditor(editor, QStringLiteral("enter"));
         QCOMPARE(item->text(column), typed);
         rig.run();
         QCOMPARE(item->text(column), shown);
@@ -843,9 +721,9 @@ private Q_SLOTS:
         ArtRdmDevice* spot = rig.add(1);
         rig.run();
         rig.sim(spot).refuseSets(E120::NrDataOutOfRange);
-        QComboBox* combo = openCombo(*rig.devices, rig.rowOf(spot), Col::Mode);
+        QComboBox* combo = ListRig::openCombo(*rig.devices, rig.rowOf(spot), Col::Mode);
         QVERIFY(combo);
-        choose(combo, QStringLiteral("Basic"));
+        ListRig::choose(combo, QStringLiteral("Basic"));
         rig.run();
         QCOMPARE(rig.rowOf(spot)->text(Col::Mode), QStringLiteral("Standard"));
         QCOMPARE(rig.sim(spot).personality(), quint8(1));
@@ -868,7 +746,7 @@ private Q_SLOTS:
         const QStringList lamp{ "Lamp State", "Lamp On Mode", "Lamp Hours", "Lamp Strikes" };
         const QStringList othersBefore = texts(others);
         QTreeWidgetItem* lampHeader = rig.panelRow("Lamp State")->parent();
-        rig.pressButton(lampHeader, 1, *rig.panel);
+        ListRig::pressButton(*rig.panel, lampHeader, 1);
         QCOMPARE(texts(lamp), (QStringList{ "", "", "", "" }));
         QCOMPARE(texts(others), othersBefore);
         QCOMPARE(rig.waiting(), (QStringList{ "GET 0403", "GET 0404", "GET 0401", "GET 0402" }));
@@ -914,7 +792,7 @@ private Q_SLOTS:
         };
         QCOMPARE(picture(lit), QStringLiteral("off"));
 
-        rig.pressButton(rig.rowOf(lit), Col::Identify, *rig.devices);
+        ListRig::pressButton(*rig.devices, rig.rowOf(lit), Col::Identify);
         QCOMPARE(identify.count(), 1);
         QCOMPARE(identify[0][1].toBool(), true);
         QCOMPARE(rig.waiting(), QStringList{ "SET 1000 01" });
@@ -931,7 +809,7 @@ private Q_SLOTS:
             phases.prepend(QStringLiteral("on/off"));
         QCOMPARE(phases.mid(0, 4), (QStringList{ "on/off", "off/off", "on/off", "off/off" }));
 
-        rig.pressButton(rig.rowOf(lit), Col::Identify, *rig.devices);
+        ListRig::pressButton(*rig.devices, rig.rowOf(lit), Col::Identify);
         QCOMPARE(identify.count(), 2);
         QCOMPARE(identify[1][1].toBool(), false);
         for (int i = 0; i < 3; ++i) {
