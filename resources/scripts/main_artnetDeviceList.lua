@@ -1,6 +1,7 @@
--- Minimal entry points only; replaced by the full script.
+-- The Art-Net list's script. The RDM device list is built by the program itself, so the
+-- Art-Net, RDM and list events sent here have no effect.
 
-function main(arguments)
+function main(...)
 end
 
 function init()

@@ -1,21 +1,28 @@
 #include "Application/Application.h"
 
+#include "Application/ChangeLogMarker.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "QML/ViewFactory.h"
 #include "Resource/ResourceManager.h"
+#include "UI/ChangeLog/ChangeLogWindow.h"
+#include "UI/LuaExec/LuaExecDialog.h"
+#include "UI/Main/MainWindow.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QSurfaceFormat>
 
 #include <cstdlib>
+#include <memory>
 
 static void registerEmbeddedResources() { Q_INIT_RESOURCE(keltoresources); }
 
@@ -67,18 +74,30 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
     qmlEngine = new QQmlApplicationEngine(this);
     qmlEngine->rootContext()->setContextProperty(QStringLiteral("__DEBUG"), false);
+    ViewFactory::registerQmlTypes(resources);
 }
 
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
+    const auto mainWindow = std::make_shared<UI::MainWindow>();
     UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
+    mainWindow->show();
 
-    // The change log is shown once per version by its window, which claims the marker as it
-    // opens (ChangeLogMarker::forRunningVersion); with no such window, nothing may claim it.
+    // Closing the main window ends the process; closing any other window must not.
+    setQuitOnLastWindowClosed(false);
+    const QPointer<UI::ChangeLogWindow> changeLog =
+        UI::ChangeLogWindow::showOncePerVersion(ChangeLogMarker::forRunningVersion());
+    std::unique_ptr<UI::LuaExecDialog> luaConsole;
+    if (luaExecRequested) {
+        luaConsole = std::make_unique<UI::LuaExecDialog>();
+        luaConsole->show();
+    }
 
-    return exec();
+    const int exitCode = exec();
+    delete changeLog;
+    return exitCode;
 }
 
 } // namespace KeltoManager

@@ -156,8 +156,16 @@ void ArtNet::listDevice(I_ArtNetDevice* device)
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
 {
-    if (device && device->kind() == I_ArtNetDevice::UsbInterface)
-        forgetUsbDevice(device);
+    if (!device || device->kind() != I_ArtNetDevice::UsbInterface || !deviceList.contains(device))
+        return;
+    // Now, while they still have their parent: the interface's own report would come after
+    // the removal and be dropped, leaving them online with no parent.
+    const QVector<ArtRdmDevice*> responders = device->rdmDevices();
+    for (ArtRdmDevice* record : responders) {
+        Q_EMIT ArtRDMDeviceOffline(record, device);
+        record->online = false;
+    }
+    forgetUsbDevice(device);
 }
 
 void ArtNet::forgetUsbDevice(const I_ArtNetDevice* device)
@@ -505,10 +513,8 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
         const int id = takeSendId();
         if (sendID)
             *sendID = id;
-        if (isGet)
-            Q_EMIT GET_SIGNAL(record, uid, pid, data, tn, id);
-        else
-            Q_EMIT SET_SIGNAL(record, uid, pid, data, tn, id);
+        // Only the interface the responder is behind gets it.
+        static_cast<USBArtNetDevice*>(parent)->queueRdmRequest(commandClass, uid, pid, data, tn, id);
         return record->requestTn;
     }
     if (isGet)
@@ -693,5 +699,14 @@ void ArtNet::usbReply(I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArra
     record->responseData = data;
     Q_EMIT RDM_REQUEST_REPLY(record, PID, data, ack, transID, isGet);
 }
+
+void ArtNet::usbAckTimer(I_ArtNetDevice* usb, QByteArray uid, ushort PID, uchar transID)
+{
+    ArtRdmDevice* record = responderBehind(usb, uid);
+    if (record && deviceList.contains(usb))
+        Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, PID, transID);
+}
+
+void ArtNet::usbSent(int sendID) { Q_EMIT SentPacket(sendID); }
 
 } // namespace KeltoManager::ArtNet

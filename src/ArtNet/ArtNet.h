@@ -104,6 +104,8 @@ public Q_SLOTS:
     void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice* usb, QVector<QByteArray> uids) override;
     void usbReply(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArray data, bool ack,
                   uchar transID, bool isGet) override;
+    void usbAckTimer(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, uchar transID) override;
+    void usbSent(int sendID) override;
 
     // Queues one ArtPoll for 255.255.255.255.
     void sendArtPoll();

@@ -49,8 +49,8 @@ public:
         = 0;
     // Deletes a stream made by createStream; any other pointer is left alone.
     virtual void removeStream(I_ArtNetStream* stream) = 0;
-    // Routes a GET (SET) to the responder with that UID: as ArtRdm to its node, or as
-    // GET_SIGNAL (SET_SIGNAL) to its USB interface. `sendID` receives the request's send id
+    // Routes a GET (SET) to the responder with that UID: as ArtRdm to its node, or to its own
+    // USB interface (I_UsbRdmInterface::queueRdmRequest). `sendID` receives the request's send id
     // and `pid` is the real parameter id. Returns the transaction number; 0, with nothing
     // sent and `sendID` untouched, when no device holds the UID. Parameter data over 231
     // bytes does not fit one RDM message: it is logged, and nothing is sent on either road.
@@ -70,8 +70,8 @@ public:
     // emitted for it. The caller owns the returned device; deleting it takes it off the list
     // as removeUSBDevice does.
     virtual I_ArtNetDevice* addUSBDevice(I_UsbRdmInterface* usb) = 0;
-    // Takes a device made by addUSBDevice off the list; the caller then deletes it. Its
-    // responders stay listed, without a parent, until they are seen again.
+    // Takes a device made by addUSBDevice off the list. Its responders are reported offline,
+    // then stay listed without a parent until they are seen again.
     virtual void removeUSBDevice(I_ArtNetDevice* device) = 0;
 
 Q_SIGNALS:
@@ -90,11 +90,6 @@ Q_SIGNALS:
                            uchar transID, bool isGet);
     // The responder answered ACK_TIMER; the answer follows later. PID is swapped as above.
     void RDM_GET_ACK_TIMER_REPLY(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, ushort PID, uchar transID);
-    // A request for a responder behind a USB interface, with the real parameter id.
-    void GET_SIGNAL(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, QByteArray UID, ushort PID, QByteArray DATA,
-                    ushort transID, int sendID);
-    void SET_SIGNAL(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, QByteArray UID, ushort PID, QByteArray DATA,
-                    ushort transID, int sendID);
     // The queued datagram with this send id leaves now; -1 when no request waits for it.
     void SentPacket(int sendID);
 
@@ -118,6 +113,10 @@ public Q_SLOTS:
     virtual void usbReply(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArray data,
                           bool ack, uchar transID, bool isGet)
         = 0;
+    // The responder answered ACK_TIMER (PID swapped as above): RDM_GET_ACK_TIMER_REPLY.
+    virtual void usbAckTimer(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, uchar transID) = 0;
+    // A request left a USB interface, or was dropped there without leaving: SentPacket.
+    virtual void usbSent(int sendID) = 0;
 };
 
 } // namespace KeltoManager::ArtNet

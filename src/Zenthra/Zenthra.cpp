@@ -7,6 +7,7 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 
+#include <QDebug>
 #include <QtEndian>
 
 #include <array>
@@ -205,10 +206,14 @@ void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
         (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
         if (deviceType == ZenthraNova)
             device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
-        if (!isNew && !compareConfigs(before, *device->config())) {
-            // Status fields change with nearly every reply of some nodes.
-            if (mayLog(QString::fromLatin1(header->mac.toHex())))
+        QString difference;
+        if (!isNew && !compareConfigs(before, *device->config(), &difference)) {
+            // Status fields change with nearly every reply of some nodes: the debug output
+            // names the field as rarely as the log reports the change.
+            if (mayLog(QString::fromLatin1(header->mac.toHex()))) {
+                qDebug() << "Different field:" << difference;
                 KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+            }
             emit deviceConfigChanged(device);
         }
         writeReplyFields(device, header->mac, datagram.interfaceIndex());

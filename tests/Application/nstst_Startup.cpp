@@ -17,10 +17,11 @@ class TestStartup : public QObject {
         QProcess process;
     };
 
-    static void start(Run& run, const QStringList& arguments, const QString& workFolder = QString())
+    static void start(Run& run, const QStringList& arguments, const QString& workFolder = QString(),
+                      const QString& tempFolder = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), run.temp.path());
+        env.insert(QStringLiteral("TMPDIR"), tempFolder.isEmpty() ? run.temp.path() : tempFolder);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.process.setProcessEnvironment(env);
         run.process.setWorkingDirectory(workFolder.isEmpty() ? run.work.path() : workFolder);
@@ -98,17 +99,24 @@ private Q_SLOTS:
         QVERIFY(lua < found.indexOf(QStringLiteral("Initializing Manager")));
     }
 
-    // No change-log window exists yet: a start that claimed the marker would keep this
-    // version's change log from ever being shown.
-    void startLeavesTheChangeLogMarkerAlone()
+    // The first start of a version shows the change log and leaves the marker; the next
+    // start with that marker shows none.
+    void changeLogShownOncePerVersion()
     {
-        Run run;
-        start(run, { QStringLiteral("--log") });
-        const QString found = waitForLogFile(run.work.path(), QStringLiteral("showing window"));
-        QTest::qWait(500); // the event loop runs by now
-        stop(run);
-        QVERIFY2(!found.isEmpty(), "the start-up did not get to showing the window");
-        QCOMPARE(QDir(run.temp.path()).entryList({ QStringLiteral("*.zt2") }, QDir::AllEntries | QDir::System), QStringList());
+        QTemporaryDir temp;
+        QStringList logs;
+        for (int round = 0; round < 2; ++round) {
+            Run run;
+            start(run, { QStringLiteral("--log") }, QString(), temp.path());
+            const QString found = waitForLogFile(run.work.path(), QStringLiteral("showing window"));
+            QTest::qWait(500); // the event loop runs by now
+            stop(run);
+            QVERIFY2(!found.isEmpty(), "the start-up did not get to showing the window");
+            logs.append(found);
+        }
+        QVERIFY2(logs[0].contains(QStringLiteral("showing change log")), qPrintable(logs[0]));
+        QVERIFY2(!logs[1].contains(QStringLiteral("showing change log")), qPrintable(logs[1]));
+        QCOMPARE(QDir(temp.path()).entryList({ QStringLiteral("*.zt2") }, QDir::Files), QStringList{ "2.1.0.2.zt2" });
     }
 
     void unknownOptionEndsTheProcess()

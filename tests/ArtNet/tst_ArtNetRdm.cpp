@@ -67,8 +67,6 @@ struct Rig {
     QSignalSpy replies{ &controller, &I_ArtNet::RDM_REQUEST_REPLY };
     QSignalSpy ackTimerReplies{ &controller, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY };
     QSignalSpy sentIds{ &controller, &I_ArtNet::SentPacket };
-    QSignalSpy gets{ &controller, &I_ArtNet::GET_SIGNAL };
-    QSignalSpy sets{ &controller, &I_ArtNet::SET_SIGNAL };
 
     Rig() { controller.setClock([this] { return nowMs; }); }
     // As the USB side does it: an interface leaves the list before it is deleted.
@@ -594,7 +592,6 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray("x"), &sendID, 5), uchar(0));
         QCOMPARE(sendID, 77);
         QVERIFY(rig.controller.sendQueue().empty());
-        QCOMPARE(rig.gets.size() + rig.sets.size(), 0);
     }
 
     // Parameter data one RDM message cannot hold is refused on both roads: logged, nothing
@@ -614,21 +611,24 @@ private Q_SLOTS:
         rig.controller.rdmGet(uid(1), 0x8001, QByteArray(232, 'x'), &sendID, 4);
         QCOMPARE(sendID, -1);
         QVERIFY(rig.controller.sendQueue().empty());
-        QCOMPARE(rig.gets.size() + rig.sets.size(), 0);
+        QVERIFY(usb.requests.isEmpty());
         QCOMPARE(log.messages(spdlog::level::err).size(), 2);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);
         QCOMPARE(sendID, 0);
-        QCOMPARE(int(rig.controller.sendQueue().size()) + rig.sets.size(), 1);
+        QCOMPARE(int(rig.controller.sendQueue().size()) + usb.requests.size(), 1);
     }
 
-    // Send ids count up over both roads; a USB responder's request goes out as a signal with
-    // the real parameter id.
+    // Send ids count up over both roads; a USB responder's request goes to its own interface
+    // with the real parameter id.
     void sendIdsAndTheUsbRoad()
     {
         Rig rig;
         KeltoTest::FakeUsbRdmInterface usb;
+        KeltoTest::FakeUsbRdmInterface otherUsb;
         rig.listedResponder();
+        rig.addUsb(&otherUsb);
         rig.controller.usbResponderFound(rig.addUsb(&usb), uid(2));
+        rig.controller.usbResponderFound(rig.controller.devices().at(1), uid(3));
 
         QList<int> ids;
         int sendID = -1;
@@ -642,17 +642,21 @@ private Q_SLOTS:
         ids.append(sendID);
         QCOMPARE(ids, (QList<int>{ 0, 1, 2, 3 }));
 
-        QCOMPARE(rig.gets.size(), 1);
-        const QList<QVariant> get = rig.gets.first();
-        QCOMPARE(get[0].value<ArtRdmDevice*>(), rig.responder(uid(2)));
-        QCOMPARE(get[1].toByteArray(), uid(2));
-        QCOMPARE(get[2].value<ushort>(), ushort(E120::DeviceLabel));
-        QCOMPARE(get[3].toByteArray(), QByteArray("q"));
-        QCOMPARE(get[4].value<ushort>(), ushort(2));
-        QCOMPARE(get[5].toInt(), 1);
-        QCOMPARE(rig.sets.size(), 1);
-        QCOMPARE(rig.sets.first()[2].value<ushort>(), ushort(E120::IdentifyDevice));
-        QCOMPARE(rig.sets.first()[5].toInt(), 2);
+        // Handed to the interface the responder is behind, and to no other.
+        QCOMPARE(otherUsb.requests.size(), 0);
+        QCOMPARE(usb.requests.size(), 2);
+        const KeltoTest::FakeUsbRdmInterface::Request get = usb.requests[0];
+        QCOMPARE(get.commandClass, quint8(0x20));
+        QCOMPARE(get.uid, uid(2));
+        QCOMPARE(get.pid, quint16(E120::DeviceLabel));
+        QCOMPARE(get.data, QByteArray("q"));
+        QCOMPARE(get.tn, quint8(2));
+        QCOMPARE(get.sendID, 1);
+        const KeltoTest::FakeUsbRdmInterface::Request set = usb.requests[1];
+        QCOMPARE(set.commandClass, quint8(0x30));
+        QCOMPARE(set.pid, quint16(E120::IdentifyDevice));
+        QCOMPARE(set.data, QByteArray(1, '\x01'));
+        QCOMPARE(set.sendID, 2);
         QCOMPARE(rig.responder(uid(2))->requestTn, quint8(3));
         // Only the two ArtRdm wait in the queue.
         QCOMPARE(int(rig.controller.sendQueue().size()), 2);
@@ -758,7 +762,7 @@ private Q_SLOTS:
         sendID = -1;
         rig.controller.rdmGet(uid(2), E120::DeviceInfo, QByteArray(), &sendID, 9, RdmRequestClass::Background);
         QVERIFY(sendID >= 0);
-        QCOMPARE(rig.gets.size(), 1);
+        QCOMPARE(usb.requests.size(), 1);
 
         // Below the bound again, background requests are taken.
         for (int i = 0; i < 5; ++i)
@@ -1340,7 +1344,7 @@ private Q_SLOTS:
         QCOMPARE(moved->parentDevice, nullptr);
         int sendID = -1;
         QCOMPARE(rig.controller.rdmGet(uid(1), E120::DeviceInfo, QByteArray(), &sendID, 1), uchar(0));
-        QCOMPARE(rig.gets.size(), 0);
+        QVERIFY(usb.requests.isEmpty());
         rig.controller.usbResponderFound(line, uid(3));
         QCOMPARE(rig.added.size(), 2);
         // A record without a parent moves without leaving a list it is not on.
@@ -1350,6 +1354,54 @@ private Q_SLOTS:
         QCOMPARE(moved->parentDevice, node);
         QCOMPARE(node->rdmDevices(), QVector<ArtRdmDevice*>{ moved });
         QCOMPARE(rig.online.size(), 2);
+    }
+
+    // Removing an interface reports its responders offline while they still name it, so
+    // nothing is left online without a parent; responders elsewhere are not touched.
+    void removedUsbInterfaceReportsItsRespondersOffline()
+    {
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        rig.listedResponder();
+        I_ArtNetDevice* line = rig.addUsb(&usb);
+        rig.controller.usbResponderFound(line, uid(2));
+        rig.controller.usbResponderFound(line, uid(3));
+        QList<I_ArtNetDevice*> parentsWhenReported;
+        connect(&rig.controller, &I_ArtNet::ArtRDMDeviceOffline, &rig.controller,
+                [&](ArtRdmDevice* record, I_ArtNetDevice* device) {
+                    QCOMPARE(device, line);
+                    parentsWhenReported.append(record->parentDevice);
+                });
+        rig.controller.removeUSBDevice(line);
+        QCOMPARE(parentsWhenReported, (QList<I_ArtNetDevice*>{ line, line }));
+        for (const QByteArray& gone : { uid(2), uid(3) }) {
+            QVERIFY(!rig.responder(gone)->online);
+            QCOMPARE(rig.responder(gone)->parentDevice, nullptr);
+        }
+        QVERIFY(rig.responder(uid(1))->online);
+        // Removed once: a second removal reports nothing again.
+        rig.controller.removeUSBDevice(line);
+        QCOMPARE(parentsWhenReported.size(), 2);
+    }
+
+    // The USB road's ACK_TIMER and "sent" reports come out as the Art-Net road's signals.
+    void usbAckTimerAndSent()
+    {
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        I_ArtNetDevice* line = rig.addUsb(&usb);
+        rig.controller.usbResponderFound(line, uid(2));
+        rig.controller.usbAckTimer(line, uid(2), swapped(E120::DeviceLabel), 9);
+        QCOMPARE(rig.ackTimerReplies.size(), 1);
+        QCOMPARE(rig.ackTimerReplies.first()[0].value<ArtRdmDevice*>(), rig.responder(uid(2)));
+        QCOMPARE(rig.ackTimerReplies.first()[1].value<ushort>(), swapped(E120::DeviceLabel));
+        QCOMPARE(rig.ackTimerReplies.first()[2].value<uchar>(), uchar(9));
+        // Not behind this interface: dropped.
+        rig.controller.usbAckTimer(line, uid(7), 0, 1);
+        QCOMPARE(rig.ackTimerReplies.size(), 1);
+        rig.controller.usbSent(12);
+        QCOMPARE(rig.sentIds.size(), 1);
+        QCOMPARE(rig.sentIds.first()[0].toInt(), 12);
     }
 
     // An interface deleted while still listed leaves the list with it: its responders lose
@@ -1369,7 +1421,7 @@ private Q_SLOTS:
         rig.controller.rdmDeviceTimeoutTick();
         rig.controller.flushTod();
         rig.controller.cancelSend(5);
-        QCOMPARE(rig.gets.size() + usb.discoveries + usb.cancelled.size(), 0);
+        QCOMPARE(usb.requests.size() + usb.discoveries + usb.cancelled.size(), 0);
     }
 
     // Scripts hand device pointers back: each lookup finds only its own kind, and a USB

@@ -8,6 +8,7 @@
 #include "common/LogCapture.h"
 #include "common/RecordingErrorReporter.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 #include <lua.hpp>
@@ -31,10 +32,17 @@ QString global(I_LuaScript* script, const char* name)
     return text;
 }
 
-QString embeddedRegexScript()
+// Every file of the program's script tree, by resource path.
+QMap<QString, QString> embeddedScripts()
 {
-    QFile file(QStringLiteral(":/scripts/regex.lua"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QMap<QString, QString> files;
+    QDirIterator it(QStringLiteral(":/scripts"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(it.filePath(), QString::fromUtf8(file.readAll()));
+    }
+    return files;
 }
 
 } // namespace
@@ -46,9 +54,10 @@ class TestLua : public QObject {
     KeltoTest::RecordingErrorReporter reporter;
     std::unique_ptr<Lua> host;
 
+    // The "regex" script as the program has it, on the program's core library.
     I_LuaScript* regexScript()
     {
-        resources.files.insert(QStringLiteral(":/scripts/regex.lua"), embeddedRegexScript());
+        resources.files = embeddedScripts();
         I_LuaScript* regex = host->createScript(QStringLiteral("regex"));
         regex->loadFile(QStringLiteral(":/scripts/regex.lua"));
         return regex;
@@ -248,6 +257,7 @@ private Q_SLOTS:
         QTest::newRow("two captures") << "ab12.34" << "(%d+)%.(%d+)" << QStringList{ "12", "34" };
         QTest::newRow("whole match") << "ab12.34" << "%d+" << QStringList{ "12" };
         QTest::newRow("no match") << "abc" << "%d" << QStringList();
+        QTest::newRow("an empty capture") << "key=" << "(%w+)=(%w*)" << QStringList{ "key", "" };
         QTest::newRow("file extension") << "C:/cfg/node one.cfg" << "(.+)%.(.-)$" << QStringList{ "C:/cfg/node one", "cfg" };
     }
 
@@ -272,6 +282,9 @@ private Q_SLOTS:
         QTest::newRow("X_OF_AND_Y") << "X_OF_AND_Y" << "X of and Y";
         QTest::newRow("RDM ids") << "RDM_DEVICE_ID_PID" << "RDM Device ID PID";
         QTest::newRow("double blank") << "LAMP__HOURS" << "Lamp  Hours";
+        QTest::newRow("ID between words") << "SENSOR_ID_VALUE" << "Sensor ID Value";
+        QTest::newRow("DC at the start has no blank before it") << "DC_AT_START" << "Dc at Start";
+        QTest::newRow("empty") << "" << "";
     }
 
     void regexEnglishify()

@@ -342,13 +342,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("oldText");
         QTest::addColumn<QString>("newText");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "A#1:5\nB#0:x" << "A#1:5\nB#0:x" << true;
-        QTest::newRow("value differs") << "A#1:5\nB#0:x" << "A#1:5\nB#0:y" << false;
-        QTest::newRow("one more field") << "A#1:5" << "A#1:5\nB#0:x" << false;
-        QTest::newRow("order and values differ") << "A#1:5\nB#1:6" << "B#1:6\nA#1:5" << false;
-        QTest::newRow("order differs, values equal") << "A#1:5\nB#1:5" << "B#1:5\nA#1:5" << true;
-        QTest::newRow("type differs, bytes equal") << "A#2:1,0,0,0" << "A#1:1" << true;
-        QTest::newRow("both empty") << "" << "" << true;
+        QTest::addColumn<QString>("difference"); // the field named, empty when none is
+        QTest::newRow("same") << "A#1:5\nB#0:x" << "A#1:5\nB#0:x" << true << "";
+        QTest::newRow("value differs") << "A#1:5\nB#0:x" << "A#1:5\nB#0:y" << false << "B";
+        QTest::newRow("one more field") << "A#1:5" << "A#1:5\nB#0:x" << false << "";
+        QTest::newRow("order and values differ") << "A#1:5\nB#1:6" << "B#1:6\nA#1:5" << false << "B";
+        QTest::newRow("order differs, values equal") << "A#1:5\nB#1:5" << "B#1:5\nA#1:5" << true << "";
+        QTest::newRow("type differs, bytes equal") << "A#2:1,0,0,0" << "A#1:1" << true << "";
+        QTest::newRow("both empty") << "" << "" << true << "";
     }
 
     void compareConfigs()
@@ -356,10 +357,14 @@ private Q_SLOTS:
         QFETCH(QString, oldText);
         QFETCH(QString, newText);
         QFETCH(bool, equal);
+        QFETCH(QString, difference);
         Config::DynamicConfig before;
         before.fromString(oldText);
         Config::DynamicConfig now;
         now.fromString(newText);
+        QString named;
+        QCOMPARE(Zenthra::compareConfigs(before, now, &named), equal);
+        QCOMPARE(named, difference);
         QCOMPARE(Zenthra::compareConfigs(before, now), equal);
     }
 };

@@ -5,6 +5,7 @@
 #include "Zenthra/Zenthra.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/LogCapture.h"
+#include "sim/ZenthraNodeLayouts.h"
 #include "sim/ZenthraSimNode.h"
 
 #include <QSignalSpy>
@@ -31,6 +32,26 @@ ZenthraSimNode::Options nodeOptions(int n, int typeCode, int kind)
     options.address = QHostAddress(QStringLiteral("198.18.0.%1").arg(100 + n));
     return options;
 }
+
+// The lines written to Qt's debug output while it lives.
+class DebugOutput {
+public:
+    DebugOutput() : previous(qInstallMessageHandler(&DebugOutput::collect)) { lines().clear(); }
+    ~DebugOutput() { qInstallMessageHandler(previous); }
+    static QStringList& lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtDebugMsg)
+            lines().append(message);
+    }
+    QtMessageHandler previous;
+};
 
 // A controller on the fake network that records the order of its signals.
 struct Rig {
@@ -143,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(mac->type, Config::ByteArray);
         QCOMPARE(text(device, "NetworkInterfaceName"), QStringLiteral("Lab link"));
         QCOMPARE(text(device, "DEVICE_CLASS"), QStringLiteral("KeltoSolo"));
-        QCOMPARE(text(device, "DEVICE_TYPE"), QStringLiteral("SIM-4"));
+        QCOMPARE(text(device, "DEVICE_TYPE").toUtf8(), KeltoTest::ZenthraNodeLayouts::deviceTypeOf(2));
         QCOMPARE(device->config()->getField("DEVICE_TYPE")->type, Config::String);
 
         // A later reply moves the node but keeps its version and type.
@@ -482,13 +503,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("changing");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("debugLines"); // Qt's debug output
         QTest::newRow("short replies") << int(ZenthraSimNode::Fault::TruncatedBlock) << 0 << false
-                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" };
+                                       << QStringList{ "Short reply of 711 bytes from 198.18.0.105 dropped" } << QStringList();
         QTest::newRow("a type without layout") << int(ZenthraSimNode::Fault::None) << -1 << false
-                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" };
-        QTest::newRow("a configuration that changes") << int(ZenthraSimNode::Fault::None) << 0 << true
-                                                      << QStringList{ "New device added",
-                                                                      "Zenthra device config changed for 198.18.0.105" };
+                                               << QStringList{ "New device added", "DEV: 40", "UNKNOWN DEVICE" }
+                                               << QStringList();
+        QTest::newRow("a configuration that changes")
+            << int(ZenthraSimNode::Fault::None) << 0 << true
+            << QStringList{ "New device added", "Zenthra device config changed for 198.18.0.105" }
+            << QStringList{ "Different field: \"Node_Name\"" };
     }
     void repeatedLinesAreLimited()
     {
@@ -496,8 +520,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(bool, changing);
         QFETCH(QStringList, lines);
+        QFETCH(QStringList, debugLines);
         Rig rig;
         KeltoTest::LogCapture log("ZENTHRA");
+        DebugOutput debugOutput;
         ZenthraSimNode node(nodeOptions(5, kind < 0 ? 40 : 3, kind));
         node.setFault(ZenthraSimNode::Fault(fault));
         for (int reply = 0; reply < 20; ++reply) {
@@ -511,6 +537,7 @@ private Q_SLOTS:
                 line = QStringLiteral("New device added");
         }
         QCOMPARE(written, lines);
+        QCOMPARE(DebugOutput::lines(), debugLines);
         QCOMPARE(rig.events.count(QStringLiteral("changed")), changing ? 19 : 0);
         // Another node's change is another line.
         if (changing) {
@@ -519,6 +546,7 @@ private Q_SLOTS:
             other.setText("Node_Name", "Other");
             rig.deliver(other);
             QCOMPARE(log.messages(spdlog::level::debug).last(), QStringLiteral("Zenthra device config changed for 198.18.0.106"));
+            QCOMPARE(DebugOutput::lines().size(), 2);
         }
     }
 

@@ -99,6 +99,8 @@ public:
     void usbResponderAnswered(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray) override {}
     void usbRespondersOffline(KeltoManager::ArtNet::I_ArtNetDevice*, QVector<QByteArray>) override {}
     void usbReply(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray, ushort, QByteArray, bool, uchar, bool) override {}
+    void usbAckTimer(KeltoManager::ArtNet::I_ArtNetDevice*, QByteArray, ushort, uchar) override {}
+    void usbSent(int) override {}
 
 private:
     uchar request(bool isGet, const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,

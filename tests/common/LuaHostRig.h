@@ -3,6 +3,7 @@
 #include "Lua/Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
+#include "Resource/ResourceManager.h"
 #include "common/FakeArtNet.h"
 #include "common/FakeResourceManager.h"
 #include "common/FakeZenthra.h"
@@ -15,41 +16,52 @@
 
 namespace KeltoTest {
 
+// describe (value): a compact text of any value ("int:5", "float:2.5", "str:x",
+// "{1=int:7,Name=str:A}", "nil", "true"), tables with their keys sorted.
+inline const char* const kDescribeFunction = R"(
+    function describe(v)
+      if math.type(v) == 'integer' then return 'int:' .. v end
+      if math.type(v) == 'float' then return 'float:' .. tostring(v) end
+      if type(v) == 'string' then return 'str:' .. v end
+      if type(v) ~= 'table' then return tostring(v) end
+      local keys = {}
+      for k in pairs(v) do keys[#keys + 1] = k end
+      table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+      local parts = {}
+      for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. describe(v[k]) end
+      return '{' .. table.concat(parts, ',') .. '}'
+    end
+)";
+
 // A real Lua host whose host functions reach fake controllers and a made-up interface list.
-// Every script gets `describe (value)` from its stand-in core library: a compact text of any
-// value ("int:5", "float:2.5", "str:x", "{1=int:7,Name=str:A}", "nil", "true"), tables with
-// their keys sorted.
+// Every script has `describe` (above). With the stand-in core library the scripts' core is
+// only that function; with the embedded one the host reads the program's own script tree.
 struct LuaHostRig {
+    enum class Core { StandIn, Embedded };
+
     FakeResourceManager resources;
     RecordingErrorReporter reporter;
     FakeZenthra zenthra;
     FakeArtNet artnet;
     std::vector<KeltoManager::Network::InterfaceEntry> interfaces;
+    // The Zenthra controller the host functions reach: the fake unless a test sets another.
+    KeltoManager::Zenthra::I_Zenthra* zenthraController = &zenthra;
     std::unique_ptr<KeltoManager::Lua::Lua> host;
+    const Core core;
 
-    explicit LuaHostRig(bool withServices = true)
+    explicit LuaHostRig(bool withServices = true, Core core = Core::StandIn) : core(core)
     {
-        resources.files.insert(QStringLiteral(":/scripts/keltomanager/keltocore.lua"), QStringLiteral(R"(
-            function describe(v)
-              if math.type(v) == 'integer' then return 'int:' .. v end
-              if math.type(v) == 'float' then return 'float:' .. tostring(v) end
-              if type(v) == 'string' then return 'str:' .. v end
-              if type(v) ~= 'table' then return tostring(v) end
-              local keys = {}
-              for k in pairs(v) do keys[#keys + 1] = k end
-              table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
-              local parts = {}
-              for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. describe(v[k]) end
-              return '{' .. table.concat(parts, ',') .. '}'
-            end
-        )"));
+        resources.files.insert(QStringLiteral(":/scripts/keltomanager/keltocore.lua"), QString::fromLatin1(kDescribeFunction));
         KeltoManager::Lua::HostServices services;
         if (withServices) {
-            services.zenthra = [this] { return &zenthra; };
+            services.zenthra = [this] { return zenthraController; };
             services.artnet = [this] { return &artnet; };
             services.interfaces = [this] { return interfaces; };
         }
-        host = std::make_unique<KeltoManager::Lua::Lua>(&resources, reporter, services);
+        KeltoManager::Resource::I_ResourceManager* scripts = &resources;
+        if (core == Core::Embedded)
+            scripts = &KeltoManager::Resource::ResourceManager::instance();
+        host = std::make_unique<KeltoManager::Lua::Lua>(scripts, reporter, services);
     }
 
     // The script of that name, made on first use.
@@ -59,7 +71,10 @@ struct LuaHostRig {
             if (existing->name() == name + QStringLiteral(".lua"))
                 return existing;
         }
-        return host->createScript(name);
+        KeltoManager::Lua::I_LuaScript* created = host->createScript(name);
+        if (created && core == Core::Embedded)
+            created->loadString(QString::fromLatin1(kDescribeFunction));
+        return created;
     }
 
     // Makes `name` a global light userdata holding the address, as device events hand them.

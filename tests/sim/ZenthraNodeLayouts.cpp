@@ -1,5 +1,7 @@
 #include "sim/ZenthraNodeLayouts.h"
 
+#include "sim/ScriptSettings.h"
+
 #include <QStringList>
 
 #include <array>
@@ -98,6 +100,24 @@ int ZenthraNodeLayouts::typeCodeOf(int kind)
 {
     static constexpr int kTypeOfKind[] = { 3, 7, 4, 6, 8, 11, 9 };
     return kTypeOfKind[kind];
+}
+
+QByteArray ZenthraNodeLayouts::deviceTypeOf(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QByteArray::number(ScriptSettings::zenthraT4TypeNumber());
+    case 2:
+        return QByteArray::number(ScriptSettings::zenthraT16TypeNumber());
+    case 3:
+        return "8u";
+    case 4:
+        return "2u";
+    case 5:
+        return "6u";
+    default:
+        return "4u";
+    }
 }
 
 } // namespace KeltoTest

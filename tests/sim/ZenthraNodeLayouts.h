@@ -25,6 +25,9 @@ public:
     static const NodeSlot* find(int kind, const QString& name);
     // A device-type code whose nodes report blocks of that kind (0 to 6).
     static int typeCodeOf(int kind);
+    // The "DEVICE_TYPE" text of a model reporting blocks of that kind: its port count before a
+    // "u", or for the Zenthra T4 and T16 the type numbers the device-list scripts know them by.
+    static QByteArray deviceTypeOf(int kind);
 };
 
 } // namespace KeltoTest

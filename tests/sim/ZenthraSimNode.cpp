@@ -70,7 +70,7 @@ void ZenthraSimNode::resetToDefaults()
     setField(QStringLiteral("IPAddress"), ip);
     setField(QStringLiteral("Network_Mask"), QByteArray::fromHex("ffffff00"));
     setText(QStringLiteral("Default_Name"), "Sim kind " + QByteArray::number(opts.layoutKind));
-    setText(QStringLiteral("DEVICE_TYPE"), "SIM-" + QByteArray::number(opts.typeCode));
+    setText(QStringLiteral("DEVICE_TYPE"), ZenthraNodeLayouts::deviceTypeOf(opts.layoutKind));
     setNumber(QStringLiteral("FirmwareVersion"), 0x0102);
 }
 

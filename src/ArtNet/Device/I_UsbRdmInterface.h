@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 namespace KeltoManager::ArtNet {
 
 class I_ArtNetDevice;
@@ -14,6 +16,12 @@ public:
     virtual void forceDiscovery() = 0;
     // Drops the queued request with that send id, if it has not been sent yet.
     virtual void cancelRequest(int sendID) = 0;
+    // A GET or SET (command class 0x20 or 0x30) for a responder behind this interface, with
+    // the real parameter id. One the interface cannot send is reported as sent, so that the
+    // RDM engine's wait for it runs out.
+    virtual void queueRdmRequest(quint8 commandClass, const QByteArray& uid, quint16 pid, const QByteArray& data,
+                                 quint8 tn, int sendID)
+        = 0;
     virtual ~I_UsbRdmInterface() = default;
 };
 

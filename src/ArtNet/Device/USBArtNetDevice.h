@@ -15,13 +15,19 @@ public:
 
     void forceDiscovery() override;
     void cancelRequest(int sendID) override;
+    // Hands a GET or SET to the interface.
+    void queueRdmRequest(quint8 commandClass, const QByteArray& uid, quint16 pid, const QByteArray& data, quint8 tn,
+                         int sendID);
+    // The interface is gone; the device stays (signals and scripts may still hold it) but
+    // reaches nothing any more.
+    void detach() { usb = nullptr; }
 
 public Q_SLOTS:
     // USB interfaces never go offline through the online timer.
     void deviceOnlineTimerTimeout() override {}
 
 private:
-    I_UsbRdmInterface* const usb;
+    I_UsbRdmInterface* usb;
 };
 
 } // namespace KeltoManager::ArtNet

@@ -8,6 +8,7 @@
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXGrid/DmxGrid.h"
 #include "UI/DMXGrid/GraphicsTextItem.h"
+#include "USB/USBSettings.h"
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACNStream.h"
 #include "sACN/sACN.h"
@@ -37,6 +38,7 @@ DMXGeneratorWindow::Outputs DMXGeneratorWindow::systemOutputs()
     Outputs outputs;
     outputs.artNet = &ArtNet::ArtNet::instance();
     outputs.sacn = &sACN::sACN::instance();
+    outputs.usb = &USB::USBSettings::instance();
     outputs.usbBuffer = &DMX::DmxOutputBuffer::instance();
     outputs.published = &DMX::GeneratorStreams::instance();
     return outputs;

@@ -5,8 +5,6 @@
 #include "Wire/ByteWriter.h"
 #include "Zenthra/ZenthraSettings.h"
 
-#include <QDebug>
-
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -308,7 +306,8 @@ QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record)
     return block;
 }
 
-bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord)
+bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord,
+                    QString* difference)
 {
     const Config::FieldList& before = *oldRecord.fields();
     const Config::FieldList& now = *currentRecord.fields();
@@ -316,7 +315,8 @@ bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_Dy
         return false;
     for (int i = 0; i < now.size(); ++i) {
         if (before[i]->value != now[i]->value) {
-            qDebug() << "Different field:" << now[i]->name();
+            if (difference)
+                *difference = now[i]->name();
             return false;
         }
     }

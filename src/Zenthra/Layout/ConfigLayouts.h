@@ -48,7 +48,10 @@ bool decodeConfigLayout(int kind, const QByteArray& block, Config::I_DynamicConf
 QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record);
 
 // True when both records hold as many fields and the values at each position are the same
-// bytes (names and types are not compared).
-bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord);
+// bytes (names and types are not compared). At the first difference in value, `difference`
+// (when given) receives the field's name; writing it out is the caller's, which can limit how
+// often a stream of replies does so.
+bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord,
+                    QString* difference = nullptr);
 
 } // namespace KeltoManager::Zenthra

@@ -1,0 +1,2 @@
+-- Zenthra Lite: the base profile as it is.
+return { base = "zenthra", SplitPortLayout = false }

@@ -1,0 +1,81 @@
+#include "Application/ShutdownRegistry.h"
+
+#include "Logging/Logging.h"
+
+#include <QDeadlineTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace KeltoManager {
+namespace {
+
+const char* const kChannel = "MAIN";
+
+} // namespace
+
+ShutdownRegistry& ShutdownRegistry::instance()
+{
+    static ShutdownRegistry registry;
+    return registry;
+}
+
+ShutdownRegistry::Token ShutdownRegistry::addOutputStop(const QString& name, std::function<void()> stop)
+{
+    entries.append({ ++lastToken, name, std::move(stop), nullptr });
+    return lastToken;
+}
+
+ShutdownRegistry::Token ShutdownRegistry::addThread(const QString& name, QThread* thread)
+{
+    entries.append({ ++lastToken, name, nullptr, thread });
+    return lastToken;
+}
+
+void ShutdownRegistry::remove(Token token)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].token == token) {
+            entries.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool ShutdownRegistry::stopAll(int waitMs)
+{
+    // Copies: a stop may remove its own entry (a window closing its output on the way).
+    const QList<Entry> held = entries;
+    for (const Entry& entry : held) {
+        if (entry.stop) {
+            KM_INFO(kChannel, "Stopping {0}", entry.name);
+            entry.stop();
+        }
+    }
+    for (const Entry& entry : held) {
+        if (entry.thread)
+            entry.thread->quit();
+    }
+    const QDeadlineTimer deadline(waitMs);
+    bool allStopped = true;
+    for (const Entry& entry : held) {
+        if (!entry.thread || entry.thread->wait(deadline))
+            continue;
+        allStopped = false;
+        KM_ERROR(kChannel, "Worker {0} still running after {1} ms; the program ends without it", entry.name, waitMs);
+    }
+    return allStopped;
+}
+
+void endProgram()
+{
+    const bool allStopped = ShutdownRegistry::instance().stopAll();
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+    std::fflush(nullptr);
+    if (!allStopped)
+        ::_exit(0);
+    std::exit(0);
+}
+
+} // namespace KeltoManager

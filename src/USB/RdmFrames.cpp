@@ -1,0 +1,119 @@
+#include "USB/RdmFrames.h"
+
+#include "Wire/ByteReader.h"
+#include "Wire/ByteWriter.h"
+
+namespace KeltoManager::USB::RdmFrames {
+namespace {
+
+// Offsets from the START code.
+constexpr int kSource = 9;
+constexpr int kTransaction = 15;
+constexpr int kResponseType = 16;
+constexpr int kMessageCount = 17;
+constexpr int kCommandClass = 20;
+constexpr int kPid = 21;
+constexpr int kPdl = 23;
+constexpr int kData = 24;
+
+// DISC_UNIQUE_BRANCH answers.
+constexpr quint8 kPreambleByte = 0xFE;
+constexpr quint8 kPreambleAlternative = 0xFF;
+constexpr quint8 kSeparator = 0xAA;
+constexpr int kMaxPreamble = 8;
+constexpr int kEncodedUidBytes = 12;
+constexpr int kEncodedSize = kEncodedUidBytes + 4;
+
+} // namespace
+
+QByteArray broadcastUid() { return QByteArray(kUidSize, char(0xFF)); }
+
+quint64 uidToNumber(const QByteArray& uid)
+{
+    const Wire::ByteReader in(uid);
+    return (quint64(in.u16be(0)) << 32) | in.u32be(2);
+}
+
+QByteArray uidFromNumber(quint64 number)
+{
+    QByteArray uid(kUidSize, '\0');
+    Wire::ByteWriter(uid).be(0, kUidSize, number);
+    return uid;
+}
+
+std::optional<QByteArray> buildRequest(const QByteArray& destination, quint8 commandClass, quint16 pid,
+                                       const QByteArray& parameterData, quint8 transactionNumber)
+{
+    const std::optional<QByteArray> message
+        = ArtNet::Packets::buildRdmMessage(destination, commandClass, pid, parameterData, transactionNumber);
+    if (!message)
+        return std::nullopt;
+    return QByteArray(1, char(kStartCode)) + *message;
+}
+
+std::optional<ArtNet::Packets::RdmReply> parseResponse(const QByteArray& read)
+{
+    const int start = read.indexOf(QByteArray::fromRawData("\xCC\x01", 2));
+    if (start < 0)
+        return std::nullopt;
+    const QByteArray frame = read.mid(start);
+    const Wire::ByteReader in(frame);
+    const int pdl = in.u8(kPdl);
+    if (frame.size() < kFrameWithoutData + pdl)
+        return std::nullopt;
+    quint32 sum = 0;
+    for (int i = 0; i < kData + pdl; ++i)
+        sum += in.u8(i);
+    if (quint16(sum) != in.u16be(kData + pdl))
+        return std::nullopt;
+    ArtNet::Packets::RdmReply reply;
+    reply.sourceUid = in.bytes(kSource, kUidSize);
+    reply.transactionNumber = in.u8(kTransaction);
+    reply.responseType = in.u8(kResponseType);
+    reply.messageCount = in.u8(kMessageCount);
+    reply.commandClass = in.u8(kCommandClass);
+    reply.swappedPid = in.u16le(kPid);
+    reply.parameterData = in.bytes(kData, pdl);
+    return reply;
+}
+
+QByteArray encodeBranchBounds(quint64 lower, quint64 upper)
+{
+    QByteArray data(2 * kUidSize, '\0');
+    Wire::ByteWriter write(data);
+    write.be(0, kUidSize, lower);
+    write.be(kUidSize, kUidSize, upper);
+    return data;
+}
+
+std::optional<std::pair<quint64, quint64>> decodeBranchBounds(const QByteArray& parameterData)
+{
+    if (parameterData.size() != 2 * kUidSize)
+        return std::nullopt;
+    return std::make_pair(uidToNumber(parameterData.left(kUidSize)), uidToNumber(parameterData.mid(kUidSize)));
+}
+
+std::optional<QByteArray> decodeDubAnswer(const QByteArray& read)
+{
+    const Wire::ByteReader in(read);
+    int separator = 0;
+    while (separator <= kMaxPreamble && in.has(separator, 1)
+           && (in.u8(separator) == kPreambleByte || in.u8(separator) == kPreambleAlternative))
+        ++separator;
+    if (separator > kMaxPreamble || in.u8(separator) != kSeparator || !in.has(separator + 1, kEncodedSize))
+        return std::nullopt;
+    const int encoded = separator + 1;
+    QByteArray uid(kUidSize, '\0');
+    quint32 sum = 0;
+    for (int i = 0; i < kUidSize; ++i) {
+        sum += in.u8(encoded + 2 * i) + in.u8(encoded + 2 * i + 1);
+        uid[i] = char(in.u8(encoded + 2 * i) & in.u8(encoded + 2 * i + 1));
+    }
+    const quint16 checksum = quint16(((in.u8(encoded + 12) & in.u8(encoded + 13)) << 8)
+                                     | (in.u8(encoded + 14) & in.u8(encoded + 15)));
+    if (checksum != quint16(sum))
+        return std::nullopt;
+    return uid;
+}
+
+} // namespace KeltoManager::USB::RdmFrames

@@ -1,0 +1,134 @@
+#include "USB/USBSettings.h"
+
+#include "ArtNet/ArtNet.h"
+#include "ArtNet/Device/USBArtNetDevice.h"
+#include "Logging/Logging.h"
+#include "USB/SerialAPI/QtSerial/QtSerial.h"
+#include "USB/SerialAPI/SerialPorts.h"
+#include "USB/SerialAPI/SystemPortEnumerator.h"
+#include "USB/USBDevice.h"
+
+#include <QDeadlineTimer>
+
+#include <atomic>
+
+namespace KeltoManager::USB {
+namespace {
+
+const char* const kChannel = "USB";
+
+} // namespace
+
+USBSettings& USBSettings::instance()
+{
+    static USBSettings settings(ArtNet::ArtNet::instance(), SystemPortEnumerator::instance());
+    return settings;
+}
+
+USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings,
+                         QObject* parent)
+    : QObject(parent), artNet(artNet), ports(ports), timings(timings)
+{
+    qRegisterMetaType<KeltoManager::USB::USBDevice*>();
+    qRegisterMetaType<KeltoManager::USB::USBNode*>();
+}
+
+USBSettings::~USBSettings()
+{
+    while (!nodes.isEmpty())
+        RemoveNode(nodes.last());
+}
+
+QList<SerialPortEntry> USBSettings::ListPorts() const { return ListSerialPorts(ports); }
+
+bool USBSettings::TestPort(const SerialPortEntry& entry) const
+{
+    QtSerial probe(entry, ports, timings);
+    return probe.OpenSerial();
+}
+
+USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
+{
+    for (USBNode* node : qAsConst(nodes)) {
+        if (node->device->entry().serialNumber == entry.serialNumber)
+            return node;
+    }
+    auto* node = new USBNode;
+    const I_PortEnumerator& portList = ports;
+    const SerialTimings waits = timings;
+    node->device = new USBDevice(
+        entry, [entry, &portList, waits] { return std::make_unique<QtSerial>(entry, portList, waits); }, this);
+    // Queued: the device must not be deleted inside its own signal.
+    connect(node->device, &USBDevice::DestroyDevice, this, &USBSettings::DestroyDevice, Qt::QueuedConnection);
+    node->artDevice = artNet.addUSBDevice(node->device);
+    nodes.append(node);
+    return node;
+}
+
+void USBSettings::RemoveNode(USBNode* node)
+{
+    if (!nodes.contains(node))
+        return;
+    Q_EMIT NodeRemoved(node);
+    nodes.removeOne(node);
+    delete node->device;
+    if (node->artDevice) {
+        artNet.removeUSBDevice(node->artDevice);
+        if (auto* usbArtDevice = qobject_cast<ArtNet::USBArtNetDevice*>(node->artDevice))
+            usbArtDevice->detach();
+        detachedArtDevices.emplace_back(node->artDevice);
+    }
+    delete node;
+}
+
+void USBSettings::DestroyDevice(USBDevice* dev)
+{
+    for (USBNode* node : qAsConst(nodes)) {
+        if (node->device == dev) {
+            RemoveNode(node);
+            return;
+        }
+    }
+}
+
+QVector<USBDevice*> USBSettings::OpenDevices() const
+{
+    QVector<USBDevice*> open;
+    for (const USBNode* node : nodes) {
+        const USBDevice::State state = node->device->state();
+        if (state == USBDevice::State::Opening || state == USBDevice::State::Open)
+            open.append(node->device);
+    }
+    return open;
+}
+
+void USBSettings::startDmxOutputOnOpenInterfaces()
+{
+    for (USBDevice* device : OpenDevices())
+        Q_EMIT device->StartDMXOutput();
+}
+
+void USBSettings::StopAllDMXOutput()
+{
+    for (const USBNode* node : qAsConst(nodes))
+        Q_EMIT node->device->StopDMXOutput();
+}
+
+void USBSettings::StopAllWorkers(int boundMs)
+{
+    for (const USBNode* node : qAsConst(nodes))
+        node->device->Close();
+    const QDeadlineTimer deadline(boundMs);
+    const QVector<USBNode*> held = nodes;
+    for (USBNode* node : held) {
+        if (node->device->workerThread()->wait(deadline))
+            continue;
+        KM_ERROR(kChannel, "USB worker of {0} did not stop; the program ends without it",
+                 node->device->entry().serialNumber);
+        // Never destroyed: a running thread must not be.
+        node->device->setParent(nullptr);
+        nodes.removeOne(node);
+    }
+}
+
+} // namespace KeltoManager::USB

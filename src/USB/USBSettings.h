@@ -1,0 +1,82 @@
+#pragma once
+
+#include "DMX/I_UsbOutputControl.h"
+#include "USB/SerialAPI/SerialPortEntry.h"
+#include "USB/SerialAPI/SerialTimings.h"
+#include "USB/USBNode.h"
+
+#include <QList>
+#include <QObject>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace KeltoManager::ArtNet {
+class I_ArtNet;
+}
+
+namespace KeltoManager::USB {
+
+class I_PortEnumerator;
+class USBDevice;
+
+// The USB DMX/RDM interfaces the program holds, one per serial number, each listed with the
+// Art-Net controller so that the RDM engine reaches its responders. The DMX generator starts
+// and stops their output through it. Everything here runs on the GUI thread.
+class USBSettings : public QObject, public DMX::I_UsbOutputControl {
+    Q_OBJECT
+public:
+    // How long the end of the program waits for all workers together.
+    static constexpr int kExitWaitMs = 2000;
+
+    // The process-wide register on the system's ports and the process-wide Art-Net controller.
+    static USBSettings& instance();
+
+    USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
+                QObject* parent = nullptr);
+    ~USBSettings() override;
+
+    // The ports that can be USB interfaces (those with a serial number).
+    QList<SerialPortEntry> ListPorts() const;
+    // Opens and closes the port on the calling thread: could it be opened now?
+    bool TestPort(const SerialPortEntry& entry) const;
+
+    // The node of that interface; made, and listed with the Art-Net controller, when missing.
+    USBNode* OpenNode(const SerialPortEntry& entry);
+    // Stops and deletes an interface's device. Its Art-Net device leaves the controller's list
+    // (its responders are reported offline first) and is kept, unreachable, until the end:
+    // signals and scripts may still hold it. A node not held here is ignored.
+    void RemoveNode(USBNode* node);
+    const QVector<USBNode*>& Nodes() const { return nodes; }
+
+    // The interfaces the user has open: their worker thread runs and is not being closed.
+    QVector<USBDevice*> OpenDevices() const;
+    // StartDMXOutput on every open interface; an interface closed and opened again goes on
+    // sending until StopDMXOutput.
+    void startDmxOutputOnOpenInterfaces() override;
+    void StopAllDMXOutput();
+    void stopAllDmxOutput() override { StopAllDMXOutput(); }
+
+    // Quits every worker thread and waits at most `boundMs` for all of them together. A worker
+    // still busy then (stuck in a write) is logged and left running; it is never destroyed,
+    // so the process can end without waiting for it.
+    void StopAllWorkers(int boundMs = kExitWaitMs);
+
+Q_SIGNALS:
+    // The node is about to go; whatever holds it must forget it.
+    void NodeRemoved(KeltoManager::USB::USBNode* node);
+
+public Q_SLOTS:
+    // The device's worker lost its line: the interface is removed.
+    void DestroyDevice(KeltoManager::USB::USBDevice* dev);
+
+private:
+    ArtNet::I_ArtNet& artNet;
+    const I_PortEnumerator& ports;
+    const SerialTimings timings;
+    QVector<USBNode*> nodes;
+    std::vector<std::unique_ptr<ArtNet::I_ArtNetDevice>> detachedArtDevices;
+};
+
+} // namespace KeltoManager::USB
