@@ -32,7 +32,7 @@ QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 using KeltoTest::describe;
 
 // The engine on a fake Art-Net controller, with simulated responders behind it.
-struct Rig : KeltoTest::FakeRdmLine {
+struct Rig : KeltoTest::FakeRdmRig {
     RDMProcessor engine{ artnet };
     QSignalSpy updates{ &engine, &RDMProcessor::UpdateDevice };
     QSignalSpy configUpdates{ &engine, &RDMProcessor::UpdateDeviceConfig };

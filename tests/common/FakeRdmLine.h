@@ -34,7 +34,11 @@ struct FakeRdmLine {
 
     static inline const QByteArray kController = QByteArray::fromHex("7ff04b4d0001");
 
-    FakeArtNet artnet;
+    explicit FakeRdmLine(FakeArtNet& artnet) : artnet(artnet) {}
+    FakeRdmLine(const FakeRdmLine&) = delete;
+    FakeRdmLine& operator=(const FakeRdmLine&) = delete;
+
+    FakeArtNet& artnet;
     std::vector<std::unique_ptr<ArtRdmDevice>> records;
     std::map<const ArtRdmDevice*, std::unique_ptr<RdmSimResponder>> sims;
     // The first routed request not yet taken off the line.
@@ -137,6 +141,15 @@ struct FakeRdmLine {
     }
     // The waiting requests are forgotten: the test handles them by hand.
     void skip() { next = artnet.requests.size(); }
+};
+
+struct OwnedFakeArtNet {
+    FakeArtNet ownArtNet;
+};
+
+// The line on a fake controller of its own.
+struct FakeRdmRig : OwnedFakeArtNet, FakeRdmLine {
+    FakeRdmRig() : FakeRdmLine(ownArtNet) {}
 };
 
 } // namespace KeltoTest

@@ -5,6 +5,7 @@
 #include "UI/RDM/RDMList.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -14,9 +15,9 @@
 namespace KeltoTest {
 namespace {
 
-QString embeddedScript(const char* path)
+QString embeddedScript(const QString& path)
 {
-    QFile file(QString::fromLatin1(path));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -26,7 +27,14 @@ RdmListFixture::RdmListFixture(KeltoManager::ArtNet::I_ArtNet& artnet, bool read
     : host(std::make_unique<ScriptedList>())
 {
     if (readableNames) {
-        host->resources.files.insert(QStringLiteral(":/scripts/regex.lua"), embeddedScript(":/scripts/regex.lua"));
+        // The regex script stands on the program's core library; the recording scripts, made
+        // already, keep their stand-in.
+        QDirIterator tree(QStringLiteral(":/scripts/keltomanager"), QDir::Files, QDirIterator::Subdirectories);
+        while (tree.hasNext()) {
+            const QString path = tree.next();
+            host->resources.files.insert(path, embeddedScript(path));
+        }
+        host->resources.files.insert(QStringLiteral(":/scripts/regex.lua"), embeddedScript(QStringLiteral(":/scripts/regex.lua")));
         regex = host->host->createScript(QStringLiteral("regex"));
         regex->loadFile(QStringLiteral(":/scripts/regex.lua"));
     }

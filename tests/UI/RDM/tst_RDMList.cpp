@@ -49,7 +49,7 @@ QByteArray deviceInfo(quint16 start, quint16 footprint)
 
 // The RDM list on two real lists, with its engine on a fake Art-Net controller and simulated
 // responders behind it.
-struct ListRig : KeltoTest::FakeRdmLine, KeltoTest::RdmListFixture {
+struct ListRig : KeltoTest::FakeRdmRig, KeltoTest::RdmListFixture {
     explicit ListRig(bool readableNames = true) : RdmListFixture(artnet, readableNames) {}
 
     RDMProcessor& engine() { return *list->engine(); }
