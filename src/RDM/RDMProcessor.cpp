@@ -6,6 +6,7 @@
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
+#include "RDM/RdmPids.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 
@@ -15,18 +16,6 @@ namespace KeltoManager::RDM {
 namespace {
 
 const char* const kChannel = "RDM";
-
-namespace Pid {
-constexpr quint16 SupportedParameters = 0x0050;
-constexpr quint16 DeviceInfo = 0x0060;
-constexpr quint16 DeviceModelDescription = 0x0080;
-constexpr quint16 ManufacturerLabel = 0x0081;
-constexpr quint16 DeviceLabel = 0x0082;
-constexpr quint16 SoftwareVersionLabel = 0x00C0;
-constexpr quint16 DmxPersonalityDescription = 0x00E1;
-constexpr quint16 DmxStartAddress = 0x00F0;
-constexpr quint16 IdentifyDevice = 0x1000;
-} // namespace Pid
 
 // What every responder supports without listing it.
 constexpr quint16 kRequiredPids[] = { Pid::DeviceInfo, Pid::SupportedParameters, Pid::SoftwareVersionLabel,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/RDM/RDMList.h"
 #include "common/ScriptedList.h"
 
 #include <QString>
@@ -16,10 +17,6 @@ class ArtRdmDevice;
 class I_ArtNet;
 } // namespace KeltoManager::ArtNet
 
-namespace KeltoManager::UI {
-class RDMList;
-class UIModularList;
-} // namespace KeltoManager::UI
 
 namespace KeltoManager::Lua {
 class I_LuaScript;
@@ -27,18 +24,7 @@ class I_LuaScript;
 
 namespace KeltoTest {
 
-// Columns of the RDM device list.
-namespace RdmColumn {
-constexpr int Identify = 1;
-constexpr int Lamp = 2;
-constexpr int Uid = 3;
-constexpr int Label = 4;
-constexpr int Manufacturer = 5;
-constexpr int Model = 6;
-constexpr int Mode = 7;
-constexpr int Address = 8;
-constexpr int Footprint = 9;
-} // namespace RdmColumn
+namespace RdmColumn = KeltoManager::UI::RDMListColumn;
 
 // The RDM list on two real lists shown offscreen, its engine on the given Art-Net controller.
 // The lists use a real Lua host (ScriptedList's) whose "regex" script is the program's.

@@ -6,6 +6,7 @@
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
+#include "RDM/RdmPids.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMListLook.h"
 
@@ -17,6 +18,8 @@ namespace KeltoManager::UI {
 namespace {
 
 using namespace RDMLook;
+namespace Column = RDMListColumn;
+namespace Pid = RDM::Pid;
 
 const char* const kChannel = "RDM";
 const QLatin1String kIdentifyPrefix("rdm_identify_");
@@ -26,32 +29,7 @@ const QLatin1String kRefreshPanelPrefix("refresh_model_");
 // would split one choice in two and shift every later one.
 const QChar kCommaStandIn(0x201A);
 
-namespace Column {
-constexpr int Select = 0;
-constexpr int Identify = 1;
-constexpr int Lamp = 2;
-constexpr int Uid = 3;
-constexpr int Label = 4;
-constexpr int Manufacturer = 5;
-constexpr int Model = 6;
-constexpr int Mode = 7;
-constexpr int Address = 8;
-constexpr int Footprint = 9;
-constexpr int Count = 11;
-} // namespace Column
-
 constexpr int kColumnWidths[Column::Count] = { 24, 24, 24, 175, 175, 175, 190, 190, 95, 110, 10 };
-
-namespace Pid {
-constexpr quint16 SupportedParameters = 0x0050;
-constexpr quint16 DeviceInfo = 0x0060;
-constexpr quint16 DeviceModelDescription = 0x0080;
-constexpr quint16 ManufacturerLabel = 0x0081;
-constexpr quint16 DeviceLabel = 0x0082;
-constexpr quint16 DmxPersonality = 0x00E0;
-constexpr quint16 DmxPersonalityDescription = 0x00E1;
-constexpr quint16 DmxStartAddress = 0x00F0;
-} // namespace Pid
 
 constexpr quint32 kNoFootprint = 0xFFFF;
 constexpr int kLastSlot = 512;

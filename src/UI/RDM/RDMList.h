@@ -28,6 +28,21 @@ namespace KeltoManager::UI {
 
 class UIModularList;
 
+// The columns of the RDM device list.
+namespace RDMListColumn {
+constexpr int Select = 0;
+constexpr int Identify = 1;
+constexpr int Lamp = 2;
+constexpr int Uid = 3;
+constexpr int Label = 4;
+constexpr int Manufacturer = 5;
+constexpr int Model = 6;
+constexpr int Mode = 7;
+constexpr int Address = 8;
+constexpr int Footprint = 9;
+constexpr int Count = 11;
+} // namespace RDMListColumn
+
 // One responder's row of the RDM device list.
 struct RDMListItem {
     QTreeWidgetItem* item = nullptr;

@@ -5,6 +5,7 @@
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMList.h"
 #include "common/CpuMeter.h"
+#include "common/Percentile.h"
 #include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
 #include "common/RdmListFixture.h"
@@ -20,6 +21,8 @@
 
 using KeltoManager::ArtNet::ArtRdmDevice;
 
+using KeltoTest::percentile;
+
 namespace {
 
 constexpr int kResponders = 5000;
@@ -31,14 +34,6 @@ constexpr int kSendIntervalMs = 16;
 constexpr int kSightingMs = 1000;
 constexpr int kAgeingMs = 100;
 constexpr int kTodBlock = 200;
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 // What the Art-Net controller does around the RDM engine, on real timers: requests leave one
 // per 16 ms and online responders answer them; online responders are reported at every
