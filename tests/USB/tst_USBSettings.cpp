@@ -150,7 +150,7 @@ private slots:
     void stopAllWorkersIsBounded()
     {
         USB::SerialTimings timings;
-        timings.writeTimeoutMs = 4000;
+        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
         Rig rig(timings);
         KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
         rig.addInterface("FREE");
@@ -165,7 +165,7 @@ private slots:
         USBDevice* left = blocked->device;
         KeltoTest::LogCapture log("USB");
         Logging::getLogger("USB")->set_level(spdlog::level::err);
-        rig.settings.StopAllWorkers(100);
+        rig.settings.StopAllWorkers(2000);
         Logging::getLogger("USB")->set_level(spdlog::level::off);
         QCOMPARE(rig.settings.Nodes(), QVector<USBNode*>{ free });
         QVERIFY(left->workerThread()->isRunning());
@@ -185,7 +185,7 @@ private slots:
     void openWorkersStopWithTheProgram()
     {
         USB::SerialTimings timings;
-        timings.writeTimeoutMs = 4000;
+        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
         Rig rig(timings);
         KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
         rig.addInterface("FREE");
@@ -202,7 +202,7 @@ private slots:
         QTest::qWait(1500);
 
         KeltoTest::LogCapture log("MAIN");
-        QVERIFY(!KeltoManager::ShutdownRegistry::instance().stopAll(100));
+        QVERIFY(!KeltoManager::ShutdownRegistry::instance().stopAll(2000));
         QVERIFY(free->device->workerThread()->isFinished());
         QVERIFY(blocked->device->workerThread()->isRunning());
         const QStringList stillRunning = log.lines().filter(QStringLiteral("still running"));

@@ -116,6 +116,12 @@ QString ScriptedList::value(const char* global)
 
 void ScriptedList::name(const char* global) { names.insert(pointer(global), QString::fromLatin1(global)); }
 
+void ScriptedList::settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void ScriptedList::click(QTreeWidgetItem* row, int column) { click(*modularList, row, column); }
 
 void ScriptedList::click(KeltoManager::UI::UIModularList& list, QTreeWidgetItem* row, int column)

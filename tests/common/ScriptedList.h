@@ -47,6 +47,9 @@ public:
     static QWidget* openEditor(KeltoManager::UI::UIModularList& list);
     // Focus leaves the editor for somewhere outside it, as a click elsewhere does.
     static void moveFocusAway(QWidget* editor);
+    // Runs the event loop once: the list lays out, sorts and places its widgets, and releases
+    // the widgets of deleted rows, which it deletes later (done here too).
+    static void settle();
 
     KeltoManager::UI::UIModularList& list() { return *modularList; }
     // The host, Manager and resources of this fixture, for more lists.

@@ -144,6 +144,18 @@ struct ZenthraListRig {
         return true;
     }
 
+    // New activity figures in every node's record, as status replies bring them: each round
+    // a different third of the ports is idle.
+    void changeActivity(int round)
+    {
+        for (KeltoManager::Zenthra::I_ZenthraDevice* node : *controller->devices()) {
+            QByteArray fps(16, '\0');
+            for (int port = 0; port < 16; ++port)
+                fps[port] = char((port + round) % 3 == 0 ? 0 : 40);
+            node->config()->getField(QStringLiteral("DMX_FPS"))->setData(fps);
+        }
+    }
+
     QString field(const KeltoManager::Zenthra::I_ZenthraDevice* node, const char* name) const
     {
         const KeltoManager::Config::Field* f = node->config()->getField(QString::fromLatin1(name));

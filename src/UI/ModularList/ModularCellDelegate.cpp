@@ -5,6 +5,7 @@
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/ScriptEvent.h"
 #include "UI/ModularList/CellData.h"
+#include "UI/ModularList/ModularTree.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/ModularList/WideSpinBox.h"
 
@@ -68,6 +69,19 @@ EditorResult readEditor(QWidget* editor)
 ModularCellDelegate::ModularCellDelegate(Lua::I_Lua* lua, UIModularList* list)
     : QStyledItemDelegate(list), lua(lua), list(list)
 {
+}
+
+QSize ModularCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* tree = qobject_cast<const ModularTree*>(option.widget);
+    if (!tree)
+        return QStyledItemDelegate::sizeHint(option, index);
+    CellSizeCache& sizes = tree->cellSizes();
+    if (const std::optional<QSize> kept = sizes.find(option, index))
+        return *kept;
+    const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    sizes.keep(index, hint);
+    return hint;
 }
 
 void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

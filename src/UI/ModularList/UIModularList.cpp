@@ -7,6 +7,7 @@
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/MCDProcessor.h"
 #include "UI/ModularList/ModularCellDelegate.h"
+#include "UI/ModularList/ModularTree.h"
 #include "UI/Painting/TintedPixmaps.h"
 #include "UI/PortView/DMXPort.h"
 #include "UI/PortView/DMXPortView.h"
@@ -72,6 +73,7 @@ QTreeWidget* UIModularList::tree() const { return ui->content; }
 
 QTreeWidgetItem* UIModularList::createItem(QTreeWidgetItem* parent)
 {
+    ui->content->holdSortingForThisTurn();
     QTreeWidgetItem* row = nullptr;
     if (parent) {
         row = new QTreeWidgetItem(parent);

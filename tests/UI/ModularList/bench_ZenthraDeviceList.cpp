@@ -29,17 +29,6 @@ class BenchZenthraDeviceList : public QObject {
 
     std::unique_ptr<KeltoTest::ZenthraListRig> w;
 
-    // New activity figures in every node's record, as status replies bring them.
-    void changeActivity(int round)
-    {
-        for (I_ZenthraDevice* node : *w->controller->devices()) {
-            QByteArray fps(16, '\0');
-            for (int port = 0; port < 16; ++port)
-                fps[port] = char((port + round) % 3 == 0 ? 0 : 40);
-            node->config()->getField(QStringLiteral("DMX_FPS"))->setData(fps);
-        }
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -48,8 +37,7 @@ private Q_SLOTS:
         // The scripts log a few lines per node; the figures are of the list, not of the console.
         spdlog::set_level(spdlog::level::off);
         w = std::make_unique<KeltoTest::ZenthraListRig>();
-        // Listed while the lists are hidden: a shown tree with cell widgets lays out all its rows
-        // again at every row added, which the figures below are not about.
+        // Listed while the lists are hidden; bench_ZenthraDeviceListShown times listing into shown lists.
         w->window->setShown(false);
         QElapsedTimer clock;
         clock.start();
@@ -72,7 +60,7 @@ private Q_SLOTS:
         constexpr int kRounds = 20;
         CpuMeter meter;
         for (int round = 0; round < kRounds; ++round) {
-            changeActivity(round);
+            w->changeActivity(round);
             w->listEvent("ZenthraListRefresh");
         }
         const double perRefresh = meter.cpuSecondsUsed() / kRounds;
@@ -87,7 +75,7 @@ private Q_SLOTS:
         CpuMeter meter;
         for (int tick = 1; tick <= kTicks; ++tick) {
             if (tick % 8 == 0)
-                changeActivity(tick);
+                w->changeActivity(tick);
             w->rig.host->broadcastEvent(QStringLiteral("TIMER_60"));
         }
         const double perTick = meter.cpuSecondsUsed() / kTicks;

@@ -64,13 +64,6 @@ QString describeEditor(QWidget* editor)
     return QString::fromLatin1(editor->metaObject()->className());
 }
 
-// The view releases the widgets of deleted child rows at its next layout, and deletes them later.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 #define RUN(fixture, code) QVERIFY2((fixture).run(code), qPrintable((fixture).reporter.texts().join('\n')))
@@ -321,7 +314,7 @@ private Q_SLOTS:
         fx->events.clear();
 
         RUN(*fx, "deleted = _ml_deleteItem(L, parent)");
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->value("deleted"), QStringLiteral("true"));
         QCOMPARE(fx->events, QStringList());
         QCOMPARE(edits.count(), 0);
@@ -338,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(ScriptedList::openEditor(fx->list()));
         fx->events.clear();
         RUN(*fx, "_ml_deleteItem(L, parent)");
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, (QStringList{ "main_deviceList:EndEdit(old,nil,-1,false)",
                                            "main_artnetDeviceList:EndEdit(old,nil,-1,false)" }));
     }
@@ -358,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         fx->events.clear();
         QTest::keyClick(editor, Qt::Key_Escape);
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, QStringList{ "main_deviceList:EndEdit(old,row,2,false)" });
         QCOMPARE(fx->list().tree()->topLevelItemCount(), 0);
     }
@@ -496,7 +489,7 @@ private Q_SLOTS:
         QPointer<QPushButton> button = qobject_cast<QPushButton*>(fx->list().tree()->itemWidget(row, 3));
         fx->events.clear();
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        ScriptedList::settle();
         QCOMPARE(fx->events, (QStringList{ "main_artnetDeviceList:ButtonPress(identify_7)",
                                            "main_deviceList:ButtonPress(identify_7)", "main_deviceList:deleted(true)",
                                            "signal:ButtonPressed(identify_7)" }));
