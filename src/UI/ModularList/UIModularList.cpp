@@ -85,28 +85,6 @@ QTreeWidgetItem* UIModularList::createItem(QTreeWidgetItem* parent)
     return row;
 }
 
-QList<QTreeWidgetItem*> UIModularList::createItems(QTreeWidgetItem* parent, int count)
-{
-    QList<QTreeWidgetItem*> rows;
-    for (int i = 0; i < count; ++i) {
-        auto* row = new QTreeWidgetItem();
-        if (parent)
-            row->setFlags(parent->flags() | Qt::ItemIsEditable);
-        rows.append(row);
-        itemTable.insert(row);
-    }
-    // A sorting tree inserts them one at a time; it sorts them in once afterwards.
-    QTreeWidget* tree = ui->content;
-    const bool sorting = tree->isSortingEnabled();
-    tree->setSortingEnabled(false);
-    if (parent)
-        parent->addChildren(rows);
-    else
-        tree->addTopLevelItems(rows);
-    tree->setSortingEnabled(sorting);
-    return rows;
-}
-
 bool UIModularList::deleteItem(QTreeWidgetItem* row)
 {
     if (!row || !itemTable.contains(row))

@@ -47,9 +47,6 @@ public:
     // A new row at the end of the parent's children (its flags plus "editable"), or at the end
     // of the list for a null parent.
     QTreeWidgetItem* createItem(QTreeWidgetItem* parent);
-    // As many new rows at once, in one insertion: the view lays out its cell widgets once for
-    // them instead of once per row.
-    QList<QTreeWidgetItem*> createItems(QTreeWidgetItem* parent, int count);
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
     bool deleteItem(QTreeWidgetItem* row);

@@ -12,8 +12,6 @@
 
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace KeltoManager::UI {
 namespace {
 
@@ -51,8 +49,7 @@ RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel)
 }
 
 RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::I_ArtNet& artnet)
-    : deviceList(deviceList), configPanel(configPanel), processor(createEngine(artnet, this)), timer(this),
-      rowTimer(this)
+    : deviceList(deviceList), configPanel(configPanel), processor(createEngine(artnet, this)), timer(this)
 {
     setUpDeviceList();
     panel = std::make_unique<RDMConfigPanel>(*configPanel, configPanel->scriptHost());
@@ -79,9 +76,6 @@ RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::
     connect(this, &RDMList::SetRDMConfigInt, processor, &RDMProcessor::SetRDMConfigInt);
     connect(this, &RDMList::SetRDMConfigString, processor, &RDMProcessor::SetRDMConfigString);
     connect(this, &RDMList::RDMIdentifyDevice, processor, &RDMProcessor::RDMIdentifyDevice);
-    rowTimer.setSingleShot(true);
-    rowTimer.setInterval(0);
-    connect(&rowTimer, &QTimer::timeout, this, &RDMList::addPendingRows);
     timer.setObjectName(QStringLiteral("identifyBlinkTimer"));
     connect(&timer, &QTimer::timeout, this, &RDMList::blinkIdentify);
     timer.start(kBlinkIntervalMs);
@@ -124,8 +118,6 @@ ArtNet::ArtRdmDevice* RDMList::selectedDevice() const
 
 RDMListItem* RDMList::rowOf(const ArtNet::ArtRdmDevice* device)
 {
-    if (std::find(pendingDevices.cbegin(), pendingDevices.cend(), device) != pendingDevices.cend())
-        addPendingRows();
     const int row = rowOfDevice.value(device, -1);
     return row < 0 ? nullptr : &rowTable[size_t(row)];
 }
@@ -140,29 +132,9 @@ void RDMList::plainCell(QTreeWidgetItem* item, int column)
 
 void RDMList::AddNewRDMDevice(ArtNet::ArtRdmDevice* rdmDevice)
 {
-    if (!rdmDevice || rowOfDevice.contains(rdmDevice) || pendingDevices.contains(rdmDevice))
+    if (!rdmDevice || rowOfDevice.contains(rdmDevice))
         return;
-    // A node's table of devices lists up to 200 responders at once: their rows go in together
-    // once the burst is over, or as soon as one of them is asked for.
-    pendingDevices.append(rdmDevice);
-    if (!rowTimer.isActive())
-        rowTimer.start();
-}
-
-void RDMList::addPendingRows()
-{
-    if (pendingDevices.isEmpty())
-        return;
-    const QVector<ArtNet::ArtRdmDevice*> devices = pendingDevices;
-    pendingDevices.clear();
-    rowTimer.stop();
-    const QList<QTreeWidgetItem*> items = deviceList->createItems(deviceHeader, devices.size());
-    for (int i = 0; i < devices.size(); ++i)
-        setUpRow(items[i], devices[i]);
-}
-
-void RDMList::setUpRow(QTreeWidgetItem* item, ArtNet::ArtRdmDevice* rdmDevice)
-{
+    QTreeWidgetItem* item = deviceList->createItem(deviceHeader);
     const QString disabled = QStringLiteral("disabled");
     UIModularList::setItemData(item, Column::Select, QStringLiteral("rdm_device"), 1);
     UIModularList::setItemHeight(item, kRowHeight);
@@ -353,7 +325,6 @@ void RDMList::RDMDeviceOnline(ArtNet::ArtRdmDevice* dev)
 
 void RDMList::ClearOfflineDevices()
 {
-    addPendingRows();
     for (const RDMListItem& row : rowTable) {
         if (!row.device->online)
             row.item->setHidden(true);

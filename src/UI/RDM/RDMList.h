@@ -93,8 +93,6 @@ Q_SIGNALS:
     void RDMIdentifyDevice(KeltoManager::ArtNet::ArtRdmDevice* device, bool toggle);
 
 public Q_SLOTS:
-    // The responder's row is added with the others that came in the same burst, on the next
-    // pass of the event loop, or at once when an event about one of them comes first.
     void AddNewRDMDevice(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice);
     void UpdateRDMDevice(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, KeltoManager::RDM::RDMDeviceModel deviceModel,
                          int pid);
@@ -125,8 +123,6 @@ private:
     };
 
     void setUpDeviceList();
-    void addPendingRows();
-    void setUpRow(QTreeWidgetItem* item, ArtNet::ArtRdmDevice* rdmDevice);
     void plainCell(QTreeWidgetItem* item, int column);
     RDMListItem* rowOf(const ArtNet::ArtRdmDevice* device);
     // Enables an editing cell when the answers allow it and the row shows online.
@@ -145,9 +141,6 @@ private:
     std::unique_ptr<RDMConfigPanel> panel;
     QTreeWidgetItem* deviceHeader = nullptr;
     QTimer timer;
-    // Adds the rows of the responders that came since its last run.
-    QTimer rowTimer;
-    QVector<ArtNet::ArtRdmDevice*> pendingDevices;
     // One per responder, in the order they came; rows are hidden, never removed. A row's
     // index is its key.
     std::vector<RDMListItem> rowTable;

@@ -262,32 +262,6 @@ private Q_SLOTS:
         QVERIFY(!editor || !editor->isVisible());
     }
 
-    // Rows made in one go are the list's own like single ones: editable children in order,
-    // inserted at once, deletable by the scripts.
-    void rowsMadeAtOnce()
-    {
-        UIModularList& list = fx->list();
-        QTreeWidgetItem* parent = list.createItem(nullptr);
-        QTreeWidgetItem* before = list.createItem(parent);
-        QSignalSpy inserted(list.tree()->model(), &QAbstractItemModel::rowsInserted);
-        const QList<QTreeWidgetItem*> rows = list.createItems(parent, 3);
-        QCOMPARE(inserted.count(), 1);
-        QCOMPARE(parent->childCount(), 4);
-        QCOMPARE(parent->indexOfChild(before), 0);
-        for (int i = 0; i < rows.size(); ++i) {
-            QCOMPARE(parent->indexOfChild(rows[i]), i + 1);
-            QCOMPARE(rows[i]->flags(), parent->flags() | Qt::ItemIsEditable);
-            QVERIFY(list.ownsRow(rows[i]));
-        }
-        const QList<QTreeWidgetItem*> tops = list.createItems(nullptr, 2);
-        QCOMPARE(list.tree()->topLevelItemCount(), 3);
-        QCOMPARE(tops[1]->flags(), parent->flags());
-        QVERIFY(list.deleteItem(parent));
-        QVERIFY(!list.ownsRow(rows[1]));
-        QVERIFY(list.ownsRow(tops[0]));
-        QCOMPARE(list.createItems(nullptr, 0), QList<QTreeWidgetItem*>());
-    }
-
     // Deleting rows releases their cell widgets through the delegate; none of them is an
     // edit, so no script hears "EndEdit" and no node is sent a configuration.
     void deletingRowsWithCellWidgetsSendsNoEndEdit()

@@ -52,14 +52,6 @@ QByteArray deviceInfo(quint16 start, quint16 footprint)
 struct ListRig : KeltoTest::FakeRdmRig, KeltoTest::RdmListFixture {
     explicit ListRig(bool readableNames = true) : RdmListFixture(artnet, readableNames) {}
 
-    // A new responder, with its row: rows are added on the event loop's next pass.
-    ArtRdmDevice* add(quint32 number, const RdmSimResponder::Model& model = RdmSimResponder::Model())
-    {
-        ArtRdmDevice* record = FakeRdmRig::add(number, model);
-        QCoreApplication::processEvents();
-        return record;
-    }
-
     RDMProcessor& engine() { return *list->engine(); }
 
     // The poll's DEVICE_INFO is answered with this data instead of the responder's.
@@ -147,35 +139,6 @@ private Q_SLOTS:
         QCOMPARE(button->text(), QStringLiteral("ID"));
         QVERIFY(ListRig::cell(item, 0).contains("rdm_device"));
         QCOMPARE(rig.list->FindDeviceByItem(rig.list->deviceListHeader()), nullptr);
-    }
-
-    // A burst of new responders gets its rows in one insertion, in the order they came: on the
-    // next pass of the event loop, or as soon as an event about one of them comes.
-    void newRowsComeTogether()
-    {
-        ListRig rig;
-        QSignalSpy inserted(rig.devices->tree()->model(), &QAbstractItemModel::rowsInserted);
-        QVector<ArtRdmDevice*> burst;
-        for (quint32 n = 1; n <= 5; ++n)
-            burst.append(rig.FakeRdmRig::add(n));
-        QCOMPARE(rig.list->deviceListHeader()->childCount(), 0);
-        rig.offline(burst[2]);
-        QCOMPARE(inserted.count(), 1);
-        QTreeWidgetItem* header = rig.list->deviceListHeader();
-        QCOMPARE(header->childCount(), 5);
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(rig.list->FindDeviceByItem(header->child(i)), burst[i]);
-        QCOMPARE(rig.rowOf(burst[2])->icon(Col::Uid).pixmap(16).toImage(),
-                 QIcon(QStringLiteral(":/img/theme/IND_RED_RIGHT.png")).pixmap(16).toImage());
-
-        ArtRdmDevice* late = rig.FakeRdmRig::add(6);
-        QCOMPARE(header->childCount(), 5);
-        QCoreApplication::processEvents();
-        QCOMPARE(header->childCount(), 6);
-        QCOMPARE(rig.list->FindDeviceByItem(header->child(5)), late);
-        QCOMPARE(inserted.count(), 2);
-        rig.run();
-        QCOMPARE(rig.shown(late, Col::Label), QStringLiteral("Sim responder (editable)"));
     }
 
     void uidText_data()
