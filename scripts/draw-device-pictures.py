@@ -186,6 +186,7 @@ THEME = {
     "IND_GREEN_LEFT": indicator(GREEN, False),
     "IND_RED_LEFT": indicator(RED, False),
     "IND_GREEN_RIGHT": indicator((0, 240, 0, 255), True),
+    "IND_RED_RIGHT": indicator(RED, True),
     "IND_PURPLE_RIGHT": indicator((220, 40, 255, 255), True),
     "IND_GOLD_RIGHT": indicator((228, 207, 0, 255), True),
     "warning_orange": warning((255, 160, 0, 255)),

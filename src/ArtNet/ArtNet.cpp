@@ -6,6 +6,7 @@
 #include "ArtNet/Device/USBArtNetDevice.h"
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/Rdm/ZenthraRdmPorts.h"
+#include "ArtNet/SendPacer.h"
 #include "ArtNet/Stream/ArtNetStream.h"
 #include "Logging/Logging.h"
 #include "Network/I_NetworkAccess.h"
@@ -78,7 +79,9 @@ QTimer* namedTimer(QObject* parent, const char* name, Qt::TimerType type = Qt::C
 
 ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, QObject* parent)
     : I_ArtNet(parent), network(network), zenthra(zenthra), pollTimer(namedTimer(this, "pollTimer")),
-      todRequestTimer(namedTimer(this, "todRequestTimer")), sendQueueTimer(namedTimer(this, "sendQueueTimer")),
+      todRequestTimer(namedTimer(this, "todRequestTimer")),
+      sendPacer(new SendPacer(
+          kSendQueueIntervalMs, [this] { return !queue.empty(); }, [this] { sendQueueTick(); }, this, "sendQueueTimer")),
       ackTimer(namedTimer(this, "ackTimer")),
       // Its count of ticks decides when a responder is offline.
       responderTimer(namedTimer(this, "responderTimer", Qt::PreciseTimer)), logLimiter([this] { return now(); })
@@ -94,13 +97,12 @@ ArtNet::ArtNet(Network::I_NetworkAccess& network, Zenthra::I_Zenthra* zenthra, Q
     connect(ackTimer, &QTimer::timeout, this, &ArtNet::ackTimerTick);
     connect(pollTimer, &QTimer::timeout, this, &ArtNet::sendArtPoll);
     connect(todRequestTimer, &QTimer::timeout, this, &ArtNet::sendTodRequest);
-    connect(sendQueueTimer, &QTimer::timeout, this, &ArtNet::sendQueueTick);
     connect(responderTimer, &QTimer::timeout, this, &ArtNet::rdmDeviceTimeoutTick);
-    ackTimer->start(kAckTimerTickMs);
     pollTimer->start(kPollIntervalMs);
     todRequestTimer->start(kTodRequestIntervalMs);
-    sendQueueTimer->start(kSendQueueIntervalMs);
-    responderTimer->start(kResponderTickMs);
+    // Quiet while there is nothing to count down: started by the first entry.
+    ackTimer->setInterval(kAckTimerTickMs);
+    responderTimer->setInterval(kResponderTickMs);
     KM_CORE_LOG(spdlog::level::debug, "ArtNet Initialised");
 }
 
@@ -328,7 +330,11 @@ bool ArtNet::queueTakes(SendClass sendClass)
     return false;
 }
 
-void ArtNet::sendArtPoll() { queue.push(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() }); }
+void ArtNet::sendArtPoll()
+{
+    queue.push(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() });
+    sendPacer->wake();
+}
 
 void ArtNet::sendQueueTick()
 {
@@ -358,6 +364,7 @@ void ArtNet::sendTodRequest()
     // A request still waiting already asks for the same universes.
     for (const QByteArray& packet : Packets::buildTodRequests(universes))
         queue.pushOnce(SendClass::Control, QueuedDatagram{ kBroadcast, packet });
+    sendPacer->wake();
 }
 
 void ArtNet::flushTod()
@@ -366,6 +373,7 @@ void ArtNet::flushTod()
         for (const auto& target : ZenthraRdmPorts::flushTargets(*zenthra->devices()))
             queue.push(SendClass::Control,
                        QueuedDatagram{ kBroadcast, Packets::buildTodControlFlush(target.first, target.second) });
+        sendPacer->wake();
     }
     const QList<I_ArtNetDevice*> listed = deviceList;
     for (I_ArtNetDevice* device : listed)
@@ -442,6 +450,8 @@ ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* par
     responderList.append(record);
     respondersByUid.insert(uid, record);
     respondersByPointer.insert(record, record);
+    if (!responderTimer->isActive())
+        responderTimer->start();
     return record;
 }
 
@@ -536,6 +546,7 @@ uchar ArtNet::queueArtRdm(const QHostAddress& address, quint16 portAddress, cons
     if (sendID)
         *sendID = id;
     queue.push(sendClass, QueuedDatagram{ address, *datagram, id });
+    sendPacer->wake();
     return tn;
 }
 
@@ -609,14 +620,20 @@ void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const P
     const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
     // Not fetched when the list is full: the request then times out as for a lost answer.
     if (!announcedAnswers.add(
-            AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })
-        && mayLog(QStringLiteral("announced answers full")))
-        KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", AckTimerList::kMaxEntries);
+            AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })) {
+        if (mayLog(QStringLiteral("announced answers full")))
+            KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", AckTimerList::kMaxEntries);
+        return;
+    }
+    if (!ackTimer->isActive())
+        ackTimer->start();
 }
 
 void ArtNet::ackTimerTick()
 {
     const std::optional<AckTimerEntry> due = announcedAnswers.tick();
+    if (announcedAnswers.entries().isEmpty())
+        ackTimer->stop();
     if (!due)
         return;
     if (ArtRdmDevice* record = respondersByUid.value(due->uid))
@@ -638,8 +655,10 @@ void ArtNet::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* reco
     // No send id: nothing new waits for it.
     const std::optional<QByteArray> datagram
         = Packets::buildRdm(record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, data, tn);
-    if (datagram && queueTakes(SendClass::FollowUp))
+    if (datagram && queueTakes(SendClass::FollowUp)) {
         queue.push(SendClass::FollowUp, QueuedDatagram{ address, *datagram });
+        sendPacer->wake();
+    }
 }
 
 // --- The USB road's reports ---

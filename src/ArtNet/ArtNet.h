@@ -23,6 +23,7 @@ class I_Zenthra;
 namespace KeltoManager::ArtNet {
 
 class ArtNetDevice;
+class SendPacer;
 namespace Packets {
 struct RdmReply;
 }
@@ -111,12 +112,14 @@ public Q_SLOTS:
     void sendArtPoll();
     // Queues ArtTodRequests for the RDM-port universes of the online Zenthra nodes.
     void sendTodRequest();
-    // Sends the first queued datagram, announcing it with SentPacket first.
+    // Sends the first queued datagram, announcing it with SentPacket first. The send queue's
+    // timer runs only while datagrams wait.
     void sendQueueTick();
-    // Counts the announced answers down and fetches at most one that is due.
+    // Counts the announced answers down and fetches at most one that is due. Its timer runs
+    // only while answers are announced.
     void ackTimerTick();
     // Counts every responder down; one at 0 is reported offline, on every tick. Releases the
-    // overflow parts of abandoned sequences.
+    // overflow parts of abandoned sequences. Its timer runs from the first responder on.
     void rdmDeviceTimeoutTick();
 
 private:
@@ -157,7 +160,7 @@ private:
     // Children named after their member, so tests find them.
     QTimer* const pollTimer;
     QTimer* const todRequestTimer;
-    QTimer* const sendQueueTimer;
+    SendPacer* const sendPacer;
     QTimer* const ackTimer;
     QTimer* const responderTimer;
 

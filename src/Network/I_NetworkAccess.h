@@ -12,7 +12,8 @@ class PacketNotifier;
 // so no socket is opened and every datagram sent can be inspected.
 class I_NetworkAccess {
 public:
-    // Makes sure a socket exists for the port; datagrams of every port arrive on the notifier.
+    // Makes sure a socket exists for the port; the notifier returned carries the datagrams of
+    // that port only.
     virtual PacketNotifier* openSocket(quint16 port) = 0;
     // True once a socket was opened for the port (even one whose bind failed): only then
     // does sendDatagram send anything to that port.

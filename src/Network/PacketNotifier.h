@@ -5,14 +5,15 @@
 
 namespace KeltoManager::Network {
 
-// Hands every datagram accepted on an enabled interface to every protocol controller.
+// Hands out datagrams accepted on an enabled interface: those of one port to its controller,
+// or those of every port to other listeners (SocketController::Notifier).
 class PacketNotifier : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    void ReceivedPacket(QNetworkDatagram datagram);
+    void ReceivedPacket(const QNetworkDatagram& datagram);
 };
 
 } // namespace KeltoManager::Network

@@ -4,6 +4,7 @@
 #include "Network/DatagramReadLoop.h"
 #include "Network/InterfaceController.h"
 #include "Network/SendRoute.h"
+#include "Network/SocketReader.h"
 #include "Network/SystemRoute.h"
 #include "Network/WarningLimiter.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
@@ -34,8 +35,15 @@ struct Membership {
     QSet<int> everJoinedOn; // also those that left the list since: a leave reaches them too
 };
 
+// What receiving on one socket needs; at the index of the socket's entry.
+struct Channel {
+    PacketNotifier* notifier = nullptr; // the port's datagrams only
+    SocketReader* reader = nullptr;     // a child of the socket; null when the bind failed
+};
+
 struct SocketState {
     SocketController::Entries entries;
+    std::vector<Channel> channels;
     std::vector<Membership> memberships;
     WarningLimiter warnings;
     bool hooked = false;
@@ -115,7 +123,10 @@ void deleteSockets()
     SocketState& s = state();
     for (const SocketEntry& entry : s.entries)
         delete entry.socket;
+    for (const Channel& channel : s.channels)
+        delete channel.notifier;
     s.entries.clear();
+    s.channels.clear();
     s.memberships.clear();
     s.hooked = false;
 }
@@ -137,12 +148,14 @@ void hookOnce()
 PacketNotifier* SocketController::CreateSocket(quint16 port)
 {
     SocketState& s = state();
-    for (const SocketEntry& entry : s.entries) {
-        if (entry.port == port)
-            return &Notifier();
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        if (s.entries[i].port == port)
+            return s.channels[i].notifier;
     }
     hookOnce();
 
+    Channel channel;
+    channel.notifier = new PacketNotifier();
     auto* socket = new QUdpSocket();
     const bool bound = socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (bound) {
@@ -152,14 +165,15 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
         const int granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
         if (granted < kReceiveBufferBytes)
             KM_WARN(kChannel, "Receive buffer on port {0} is {1} bytes, less than the {2} asked for", port, granted, kReceiveBufferBytes);
-        QObject::connect(socket, &QUdpSocket::readyRead, &Notifier(), [socket] { ReceiveDatagram(socket); });
+        channel.reader = new SocketReader(socket, [socket] { ReceiveDatagram(socket); });
         KM_INFO(kChannel, "Creating Socket on Port: {0}", port);
     } else {
         KM_ERROR(kChannel, "Couldn't bind socket {0}", port);
         UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
     }
     s.entries.push_back(SocketEntry{ socket, bound, port });
-    return &Notifier();
+    s.channels.push_back(channel);
+    return channel.notifier;
 }
 
 // Writes the datagram out of its interface with its sender address as the source.
@@ -252,15 +266,28 @@ void SocketController::LeaveMulticastGroup(const QHostAddress& group, quint16 po
 
 void SocketController::ReceiveDatagram(QUdpSocket* socket)
 {
-    // In a flood the loop gives up after a batch; Qt signals readyRead again on the next pass of
-    // the event loop while datagrams are pending, so the GUI gets its turn in between.
-    const ReadStop stop = readPendingDatagrams(*socket, kDatagramsPerRead, [](const QNetworkDatagram& datagram) {
-        const InterfaceEntry* entry = InterfaceController::FindByIndex(int(datagram.interfaceIndex()));
-        if (entry && entry->enabled)
-            Q_EMIT Notifier().ReceivedPacket(datagram);
+    const SocketState& s = state();
+    const auto entry = std::find_if(s.entries.cbegin(), s.entries.cend(), [socket](const SocketEntry& e) { return e.socket == socket; });
+    if (entry == s.entries.cend())
+        return;
+    // Copied out: a listener may open another socket, which moves the table.
+    SocketReader* const reader = s.channels[size_t(entry - s.entries.cbegin())].reader;
+    PacketNotifier* const portNotifier = s.channels[size_t(entry - s.entries.cbegin())].notifier;
+    if (!reader)
+        return;
+    // In a flood the reader gives up after a turn's worth; the notification comes again on the
+    // next pass of the event loop while datagrams are pending, so the GUI gets its turn in between.
+    // Only the port's controller gets a datagram; listeners of every port are rare, and a
+    // signal nobody is connected to costs next to nothing.
+    const ReadStop stop = reader->read(kDatagramsPerRead, [portNotifier](const QNetworkDatagram& datagram) {
+        const InterfaceEntry* receivedOn = InterfaceController::FindByIndex(int(datagram.interfaceIndex()));
+        if (!receivedOn || !receivedOn->enabled)
+            return;
+        Q_EMIT portNotifier->ReceivedPacket(datagram);
+        Q_EMIT Notifier().ReceivedPacket(datagram);
     });
     if (stop == ReadStop::ReadFailed && state().warnings.allow(QStringLiteral("receive"), socket->localPort()))
-        KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), socket->errorString());
+        KM_WARN(kChannel, "Couldn't read from the socket on port {0}: {1}", socket->localPort(), reader->errorString());
 }
 
 SocketController::Entries::const_iterator SocketController::SocketsBegin() { return state().entries.cbegin(); }

@@ -12,19 +12,20 @@ class QUdpSocket;
 
 namespace KeltoManager::Network {
 
-// The one UDP layer under every protocol: one socket per port, every datagram accepted on an
-// enabled interface handed to all controllers through one notifier; broadcast and multicast
-// sent once per enabled interface, unicast once. GUI thread only.
+// The one UDP layer under every protocol: one socket per port; every datagram accepted on an
+// enabled interface goes to the notifier of its port and to the notifier of every port;
+// broadcast and multicast sent once per enabled interface, unicast once. GUI thread only.
 class SocketController {
 public:
     using Entries = std::vector<SocketEntry>;
 
     // Big enough for a burst of replies from hundreds of nodes.
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
-    // Datagrams handled per readyRead before the GUI gets its turn again.
+    // Datagrams handled per read notification before the GUI gets its turn again.
     static constexpr int kDatagramsPerRead = 1000;
 
-    // Makes sure a socket exists for the port (shared, address reusable); a second caller shares it.
+    // Makes sure a socket exists for the port (shared, address reusable); a second caller shares
+    // it. Returns the port's notifier, which carries that port's datagrams only.
     static PacketNotifier* CreateSocket(quint16 port);
     // Writes the datagram from the socket of its destination port out of the interfaces
     // SendRoute chooses, each time with that interface's source address for the destination;
@@ -34,12 +35,14 @@ public:
     // Joins on every listed interface, enabled or not, and on every interface listed later.
     static void JoinMulticastGroup(const QHostAddress& group, quint16 port);
     static void LeaveMulticastGroup(const QHostAddress& group, quint16 port);
-    // The socket's readyRead handler.
+    // Reads what waits on the socket (at most kDatagramsPerRead) and hands it out; runs when
+    // the socket is readable.
     static void ReceiveDatagram(QUdpSocket* socket);
 
     static Entries::const_iterator SocketsBegin();
     static Entries::const_iterator SocketsEnd();
 
+    // Every accepted datagram of every port, for listeners other than the controllers.
     static PacketNotifier& Notifier();
 };
 

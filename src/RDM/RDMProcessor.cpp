@@ -6,6 +6,7 @@
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
+#include "RDM/RdmPids.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 
@@ -15,18 +16,6 @@ namespace KeltoManager::RDM {
 namespace {
 
 const char* const kChannel = "RDM";
-
-namespace Pid {
-constexpr quint16 SupportedParameters = 0x0050;
-constexpr quint16 DeviceInfo = 0x0060;
-constexpr quint16 DeviceModelDescription = 0x0080;
-constexpr quint16 ManufacturerLabel = 0x0081;
-constexpr quint16 DeviceLabel = 0x0082;
-constexpr quint16 SoftwareVersionLabel = 0x00C0;
-constexpr quint16 DmxPersonalityDescription = 0x00E1;
-constexpr quint16 DmxStartAddress = 0x00F0;
-constexpr quint16 IdentifyDevice = 0x1000;
-} // namespace Pid
 
 // What every responder supports without listing it.
 constexpr quint16 kRequiredPids[] = { Pid::DeviceInfo, Pid::SupportedParameters, Pid::SoftwareVersionLabel,
@@ -650,15 +639,29 @@ void RDMProcessor::queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QBy
         QueueMessage(*queue, pid, data, false, RequestClass::User);
 }
 
-void RDMProcessor::queueReadBack(DeviceQueue& queue)
+void RDMProcessor::queueReadBack(DeviceQueue& queue, quint16 pid)
 {
-    // A DEVICE_INFO asked before the write would answer with the old values.
+    // A GET asked before the write would answer with the old value.
     for (int i = queue.messages.size() - 1; i >= 0; --i) {
         const RDMQueuedMessage& message = queue.messages[i];
-        if (!message.custom && message.isGet && message.pid == Pid::DeviceInfo)
+        if (!message.custom && message.isGet && message.pid == pid)
             removeMessage(queue, i, true);
     }
-    QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::User);
+    QueueMessage(queue, pid, QByteArray(), true, RequestClass::User);
+}
+
+void RDMProcessor::SetConfigPanels(const QVector<UI::RDMDeviceConfigModel>& panels)
+{
+    readBackPids.clear();
+    for (const UI::RDMDeviceConfigModel& panel : panels) {
+        for (const UI::RDMDeviceConfigRow& row : panel.rows) {
+            // DEVICE_INFO is read back anyway. The raw answer of DMX_START_ADDRESS would land on
+            // the decoded "DMX Start Address" of DEVICE_INFO, in the wrong byte order.
+            const quint16 pid = row.pid();
+            if (pid != Pid::DeviceInfo && pid != Pid::DeviceModelDescription && pid != Pid::DmxStartAddress)
+                readBackPids.insert(pid);
+        }
+    }
 }
 
 void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int value)
@@ -674,7 +677,10 @@ void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int
     QByteArray data(size, '\0');
     Wire::ByteWriter(data).be(0, size, quint32(value));
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    queueReadBack(*queue);
+    const RDMDeviceModel* model = FindDeviceModel(device);
+    if (readBackPids.contains(PID) && model && model->supportedPids.contains(PID))
+        queueReadBack(*queue, PID);
+    queueReadBack(*queue, Pid::DeviceInfo);
 }
 
 void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, QString text)
@@ -701,7 +707,7 @@ void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, 
         data.truncate(cut);
     }
     QueueMessage(*queue, PID, data, false, RequestClass::User);
-    queueReadBack(*queue);
+    queueReadBack(*queue, Pid::DeviceInfo);
 }
 
 void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device, QVector<UI::RDMDeviceConfigModel> configModels)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -82,6 +83,9 @@ public:
     // The responder's model; null until its DEVICE_INFO is answered.
     const RDMDeviceModel* FindDeviceModel(const ArtNet::ArtRdmDevice* device) const;
     const QVector<RDMQueuedMessage>* messagesOf(const ArtNet::ArtRdmDevice* device) const;
+    // The configuration panels: a SetRDMConfigInt of one of their parameters is read back
+    // with a GET of it, so a refused write does not look applied.
+    void SetConfigPanels(const QVector<UI::RDMDeviceConfigModel>& panels);
 
 Q_SIGNALS:
     void NewDevice(KeltoManager::ArtNet::ArtRdmDevice* dev);
@@ -100,7 +104,8 @@ public Q_SLOTS:
     void QueueDeviceConfigs(KeltoManager::ArtNet::ArtRdmDevice* device,
                             QVector<KeltoManager::UI::RDMDeviceConfigModel> configModels);
     // SET with the value's low bytes, as many as the SET's smallest data length (1 to 4),
-    // most significant first; then GET DEVICE_INFO.
+    // most significant first; then a GET of a panel parameter the model supports, and GET
+    // DEVICE_INFO.
     void SetRDMConfigInt(KeltoManager::ArtNet::ArtRdmDevice* device, ushort PID, int value);
     // SET with the text as UTF-8, cut on a character boundary to the SET's first field, no
     // terminating zero; then GET DEVICE_INFO.
@@ -159,8 +164,8 @@ private:
     void dropAnsweredRequests(DeviceQueue& queue, const RDMDeviceModel& model);
     void emitModelUpdates(ArtNet::ArtRdmDevice* device, const RDMDeviceModel& model);
     void queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data);
-    // GET DEVICE_INFO behind a write, so that its answer shows the written value.
-    void queueReadBack(DeviceQueue& queue);
+    // A GET behind a write, so that its answer shows the written value.
+    void queueReadBack(DeviceQueue& queue, quint16 pid);
 
     ArtNet::I_ArtNet& artnet;
     QTimer timeoutTimer;
@@ -173,6 +178,7 @@ private:
     QHash<int, DeviceQueue*> queueBySendId;
     RDMDeviceModels models;
     QVector<ArtNet::ArtRdmDevice*> identifying;
+    QSet<quint16> readBackPids;
     quint8 transactionCounter = 0;
     quint64 nextSerial = 0;
     // Held background requests, oldest first, by queue and serial; requests that left their

@@ -36,8 +36,8 @@ public:
     virtual void addDevice(KeltoManager::Zenthra::I_ZenthraDevice* device) = 0;
 
 public Q_SLOTS:
-    virtual void zt_receive_packet(QNetworkDatagram datagram) = 0;
-    virtual void ztmcast_receive_packet(QNetworkDatagram datagram) = 0;
+    virtual void zt_receive_packet(const QNetworkDatagram& datagram) = 0;
+    virtual void ztmcast_receive_packet(const QNetworkDatagram& datagram) = 0;
     virtual void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) = 0;
     virtual qulonglong sendPollPacket() = 0;
 

@@ -45,14 +45,14 @@ QHostAddress ipv4From(const QByteArray& networkOrder)
 Zenthra::Zenthra(Network::I_NetworkAccess& network)
     : network(network), pollTimer(new QTimer(this)), onlineTimeoutMs(ZenthraDevice::kDefaultOnlineTimeoutMs)
 {
-    Network::PacketNotifier* notifier = network.openSocket(kZenthraPort);
-    network.openSocket(kZenthraEventPort);
+    Network::PacketNotifier* replies = network.openSocket(kZenthraPort);
+    Network::PacketNotifier* events = network.openSocket(kZenthraEventPort);
     network.joinMulticastGroup(kZenthraEventGroup, kZenthraEventPort);
     // Sockets receive only the groups they joined themselves, so replies that nodes send to
     // the group need the membership on the reply port too.
     network.joinMulticastGroup(kZenthraEventGroup, kZenthraPort);
-    connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::ztmcast_receive_packet);
-    connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::zt_receive_packet);
+    connect(events, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::ztmcast_receive_packet);
+    connect(replies, &Network::PacketNotifier::ReceivedPacket, this, &Zenthra::zt_receive_packet);
     connect(pollTimer, &QTimer::timeout, this, &Zenthra::sendPollPacket);
     pollTimer->start(kDefaultPollIntervalMs);
 }
@@ -154,7 +154,7 @@ I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, 
     return device;
 }
 
-void Zenthra::zt_receive_packet(QNetworkDatagram datagram)
+void Zenthra::zt_receive_packet(const QNetworkDatagram& datagram)
 {
     if (datagram.destinationPort() != kZenthraPort || network.isLocalAddress(datagram.senderAddress()))
         return;
@@ -234,7 +234,7 @@ void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, i
     record->getField(QStringLiteral("DEVICE_CLASS"))->setData(QString::fromLatin1(deviceClass));
 }
 
-void Zenthra::ztmcast_receive_packet(QNetworkDatagram datagram)
+void Zenthra::ztmcast_receive_packet(const QNetworkDatagram& datagram)
 {
     // The event port is joined so the nodes' announcements have a receiver; the program
     // takes nothing from them.

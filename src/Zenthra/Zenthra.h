@@ -35,8 +35,8 @@ public:
     void setOnlineTimeout(int milliseconds);
 
 public Q_SLOTS:
-    void zt_receive_packet(QNetworkDatagram datagram) override;
-    void ztmcast_receive_packet(QNetworkDatagram datagram) override;
+    void zt_receive_packet(const QNetworkDatagram& datagram) override;
+    void ztmcast_receive_packet(const QNetworkDatagram& datagram) override;
     void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) override;
     qulonglong sendPollPacket() override;
 

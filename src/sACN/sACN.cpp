@@ -17,13 +17,15 @@ sACN& sACN::instance()
     return controller;
 }
 
-sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network)
+sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network), ageingTimer(this)
 {
+    ageingTimer.setObjectName(QStringLiteral("ageingTimer")); // so tests find it
     KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
     if (Network::PacketNotifier* notifier = network.openSocket(E131::kPort))
         connect(notifier, &Network::PacketNotifier::ReceivedPacket, this, &sACN::sacn_receive_packet);
     connect(&ageingTimer, &QTimer::timeout, this, &sACN::ageUniverses);
-    ageingTimer.start(kAgeingIntervalMs);
+    // Quiet while no universe is listed: started by the first one.
+    ageingTimer.setInterval(kAgeingIntervalMs);
     // Joined for the whole run: no universe request may ever leave it.
     network.joinMulticastGroup(E131::discoveryGroup(), E131::kPort);
 }
@@ -107,6 +109,7 @@ void sACN::sendDataPacket(const I_sACNStream& stream)
 
 void sACN::ageUniverses()
 {
+    bool anyLeft = false;
     for (sACNActiveUnis* source : qAsConst(sources)) {
         auto& entries = source->universes;
         for (auto it = entries.begin(); it != entries.end();) {
@@ -119,7 +122,10 @@ void sACN::ageUniverses()
                 it = entries.erase(it);
             }
         }
+        anyLeft = anyLeft || !entries.isEmpty();
     }
+    if (!anyLeft)
+        ageingTimer.stop();
 }
 
 void sACN::sacn_receive_packet(const QNetworkDatagram& datagram)
@@ -155,6 +161,8 @@ void sACN::takeDiscovery(const E131::DiscoveryPacket& discovery)
         emit sACNActiveUni(sources, entry);
         source->universes.append(entry);
         source->byUniverse.insert(universe, entry);
+        if (!ageingTimer.isActive())
+            ageingTimer.start();
     }
 }
 

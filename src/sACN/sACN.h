@@ -43,7 +43,8 @@ public Q_SLOTS:
     I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data) override;
     void removeStream(KeltoManager::sACN::I_sACNStream* stream) override;
     void sendDataPacket(const KeltoManager::sACN::I_sACNStream& stream) override;
-    // One 100 ms tick: counts every universe entry down and frees those already at 0.
+    // One 100 ms tick: counts every universe entry down and frees those already at 0. Its timer
+    // runs only while entries are listed.
     void ageUniverses();
     void sacn_receive_packet(const QNetworkDatagram& datagram);
 

@@ -87,7 +87,8 @@ private Q_SLOTS:
         auto isTodData = [](const QNetworkDatagram& datagram) {
             return Packets::opCode(datagram.data()) == Packets::OpCode::TodData;
         };
-        auto& notifier = KeltoManager::Network::SocketController::Notifier();
+        // The port's own notifier: what is connected before the controller runs before it.
+        auto& notifier = *KeltoManager::Network::SocketController::CreateSocket(Packets::kPort);
         connect(&notifier, &KeltoManager::Network::PacketNotifier::ReceivedPacket, &context, [&](const QNetworkDatagram& datagram) {
             if (isTodData(datagram))
                 handling.start();

@@ -222,28 +222,30 @@ private Q_SLOTS:
     }
 
     // Each timer runs its tick at its interval; the first ArtPoll leaves a whole interval
-    // after the start, not at once.
+    // after the start, not at once. The timers with nothing to do (an empty send queue, no
+    // announced answer, no responder) stay quiet until there is.
     void timersAreWiredToTheirTicks_data()
     {
         QTest::addColumn<QString>("timer");
         QTest::addColumn<int>("interval");
         QTest::addColumn<bool>("precise");
-        QTest::newRow("ArtPoll") << "pollTimer" << 4000 << false;
-        QTest::newRow("ArtTodRequest") << "todRequestTimer" << 1000 << false;
-        QTest::newRow("send queue") << "sendQueueTimer" << 16 << false;
-        QTest::newRow("ACK_TIMER fetches") << "ackTimer" << 100 << false;
-        QTest::newRow("responder countdown") << "responderTimer" << 100 << true;
+        QTest::addColumn<bool>("quietWhenIdle");
+        QTest::newRow("ArtPoll") << "pollTimer" << 4000 << false << false;
+        QTest::newRow("ArtTodRequest") << "todRequestTimer" << 1000 << false << false;
+        QTest::newRow("send queue") << "sendQueueTimer" << 16 << true << true;
+        QTest::newRow("ACK_TIMER fetches") << "ackTimer" << 100 << false << true;
+        QTest::newRow("responder countdown") << "responderTimer" << 100 << true << true;
     }
     void timersAreWiredToTheirTicks()
     {
         QFETCH(QString, timer);
         QFETCH(int, interval);
         QFETCH(bool, precise);
+        QFETCH(bool, quietWhenIdle);
         Bench bench;
         auto* found = bench.controller.findChild<QTimer*>(timer);
         QVERIFY(found);
-        QVERIFY(found->isActive());
-        QCOMPARE(found->interval(), interval);
+        QCOMPARE(found->isActive(), !quietWhenIdle);
         QCOMPARE(found->timerType() == Qt::PreciseTimer, precise);
         QVERIFY(bench.controller.sendQueue().empty());
 
@@ -263,8 +265,15 @@ private Q_SLOTS:
                                       QByteArray::fromHex("7ff04b4d0001"), responder->uid(), 1, 1, 0, 0x21, 0x0082, QByteArray(2, '\0'))),
                       ip("10.0.0.5"));
         bench.controller.sendArtPoll();
+        if (timer == "sendQueueTimer")
+            bench.controller.sendArtPoll();
         const int countdown = responder->countdown;
+        QVERIFY(found->isActive());
+        // The send queue's first datagram leaves at once, the next one waits out the gap.
+        QCOMPARE(found->interval(), timer == "sendQueueTimer" ? 0 : interval);
         fire(found);
+        if (timer == "sendQueueTimer")
+            QCOMPARE(found->interval(), interval);
 
         QList<quint16> queued;
         while (!bench.controller.sendQueue().empty()) {
@@ -274,13 +283,16 @@ private Q_SLOTS:
         const QMap<QString, QList<quint16>> expected{
             { "pollTimer", { Packets::OpCode::Poll, Packets::OpCode::Poll } },
             { "todRequestTimer", { Packets::OpCode::Poll, Packets::OpCode::TodRequest } },
-            { "sendQueueTimer", {} },
+            { "sendQueueTimer", { Packets::OpCode::Poll } }, // the second poll
             { "ackTimer", { Packets::OpCode::Poll, Packets::OpCode::Rdm } },
             { "responderTimer", { Packets::OpCode::Poll } },
         };
         QCOMPARE(queued, expected.value(timer));
-        QCOMPARE(bench.network.sent.size(), timer == "sendQueueTimer" ? 1 : queued.size());
+        QCOMPARE(bench.network.sent.size(), timer == "sendQueueTimer" ? 2 : queued.size());
         QCOMPARE(responder->countdown, timer == "responderTimer" ? countdown - 1 : countdown);
+        // The fetch emptied the list of announced answers: its tick is quiet again.
+        if (timer == "ackTimer")
+            QVERIFY(!found->isActive());
     }
 
     // Scripts read the node in the handlers of these signals: its fields and address are

@@ -4,7 +4,7 @@
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
 #include "common/DescribeConfig.h"
-#include "common/FakeArtNet.h"
+#include "common/FakeRdmLine.h"
 #include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
 
@@ -27,136 +27,19 @@ namespace UI = KeltoManager::UI;
 
 namespace {
 
-const QByteArray kController = QByteArray::fromHex("7ff04b4d0001");
-
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
-// "GET 0060", "SET 00f0 01f4", with " bg" for a background request.
-QString describe(const Request& request)
-{
-    QString text = QStringLiteral("%1 %2").arg(request.isGet ? "GET" : "SET").arg(request.pid, 4, 16, QLatin1Char('0'));
-    if (!request.data.isEmpty())
-        text += QLatin1Char(' ') + QString::fromLatin1(request.data.toHex());
-    if (request.requestClass == RdmRequestClass::Background)
-        text += QStringLiteral(" bg");
-    return text;
-}
+using KeltoTest::describe;
 
-// The engine on a fake Art-Net controller, with simulated responders behind it. Requests the
-// engine routes wait on an imagined line until the test sends them; answers come from the
-// responders, as the controller would deliver them.
-struct Rig {
-    KeltoTest::FakeArtNet artnet;
+// The engine on a fake Art-Net controller, with simulated responders behind it.
+struct Rig : KeltoTest::FakeRdmRig {
     RDMProcessor engine{ artnet };
-    std::vector<std::unique_ptr<ArtRdmDevice>> records;
-    std::map<const ArtRdmDevice*, std::unique_ptr<RdmSimResponder>> sims;
-    // The first routed request not yet taken off the line.
-    int next = 0;
     QSignalSpy updates{ &engine, &RDMProcessor::UpdateDevice };
     QSignalSpy configUpdates{ &engine, &RDMProcessor::UpdateDeviceConfig };
     QSignalSpy customGets{ &engine, &RDMProcessor::CustomMessageGetResponse };
     QSignalSpy customSets{ &engine, &RDMProcessor::CustomMessageSetResponse };
     QSignalSpy customTimeouts{ &engine, &RDMProcessor::CustomMessageTimeout };
 
-    ArtRdmDevice* add(quint32 number, const RdmSimResponder::Model& model = RdmSimResponder::Model())
-    {
-        const QByteArray uid = RdmSimResponder::numberedUid(number);
-        records.push_back(std::make_unique<ArtRdmDevice>(uid));
-        ArtRdmDevice* record = records.back().get();
-        sims[record] = std::make_unique<RdmSimResponder>(uid, model);
-        Q_EMIT artnet.ArtRDMDeviceAdded(record, nullptr);
-        return record;
-    }
-    RdmSimResponder& sim(const ArtRdmDevice* record) { return *sims.at(record); }
-    ArtRdmDevice* recordOf(const QByteArray& uid) const
-    {
-        for (const auto& record : records) {
-            if (record->uid() == uid)
-                return record.get();
-        }
-        return nullptr;
-    }
-
-    // The requests routed and not yet taken off the line, described.
-    QStringList waiting(const ArtRdmDevice* only = nullptr) const
-    {
-        QStringList out;
-        for (int i = next; i < artnet.requests.size(); ++i) {
-            const Request& request = artnet.requests[i];
-            if (!only || request.uid == only->uid())
-                out.append(describe(request) + (artnet.cancelled.contains(request.sendID) ? " cancelled" : ""));
-        }
-        return out;
-    }
-    // The latest routed request for that responder and parameter.
-    Request last(const ArtRdmDevice* record, quint16 pid, bool isGet = true) const
-    {
-        for (int i = artnet.requests.size() - 1; i >= 0; --i) {
-            const Request& request = artnet.requests[i];
-            if (request.uid == record->uid() && request.pid == pid && request.isGet == isGet)
-                return request;
-        }
-        return Request();
-    }
-
-    void sent(const Request& request) { Q_EMIT artnet.SentPacket(request.sendID); }
-    void reply(const Request& request, const QByteArray& data, bool ack = true)
-    {
-        Q_EMIT artnet.RDM_REQUEST_REPLY(recordOf(request.uid), qbswap(request.pid), data, ack, request.tn,
-                                        request.isGet);
-    }
-    void nack(const Request& request, quint16 reason)
-    {
-        reply(request, hex("0000").replace(0, 2, bytes16(reason)), false);
-    }
-    static QByteArray bytes16(quint16 value)
-    {
-        QByteArray out(2, '\0');
-        qToBigEndian(value, out.data());
-        return out;
-    }
-
-    // The request leaves and its responder answers it; an answer announced with ACK_TIMER is
-    // fetched at once, as the controller does once the estimate has run out.
-    void deliver(const Request& request)
-    {
-        sent(request);
-        ArtRdmDevice* record = recordOf(request.uid);
-        const quint8 commandClass = request.isGet ? E120::GetCommand : E120::SetCommand;
-        std::optional<RdmSimResponder::Response> response
-            = exchange(record, commandClass, request.pid, request.data, request.tn);
-        if (response && response->responseType == E120::AckTimer) {
-            Q_EMIT artnet.RDM_GET_ACK_TIMER_REPLY(record, qbswap(response->pid), response->tn);
-            response = exchange(record, E120::GetCommand, E120::QueuedMessage, QByteArray(1, '\x04'), request.tn);
-        }
-        if (response)
-            answer(record, *response);
-    }
-    std::optional<RdmSimResponder::Response> exchange(ArtRdmDevice* record, quint8 commandClass, quint16 pid,
-                                                      const QByteArray& data, quint8 tn)
-    {
-        const QByteArray message
-            = RdmSimResponder::requestMessage(record->uid(), kController, tn, commandClass, pid, data);
-        return RdmSimResponder::readResponse(sim(record).handle(message));
-    }
-    void answer(ArtRdmDevice* record, const RdmSimResponder::Response& response)
-    {
-        Q_EMIT artnet.RDM_REQUEST_REPLY(record, qbswap(response.pid), response.data, response.responseType == E120::Ack,
-                                        response.tn, response.commandClass == E120::GetCommand + 1);
-    }
-
-    // Every routed request that was not cancelled leaves in order and is answered, with the
-    // requests the answers bring, until the line is empty.
-    void run()
-    {
-        while (next < artnet.requests.size()) {
-            const Request request = artnet.requests[next++];
-            if (request.sendID >= 0 && !artnet.cancelled.contains(request.sendID))
-                deliver(request);
-        }
-    }
-    // The waiting requests are forgotten: the test handles them by hand.
-    void skip() { next = artnet.requests.size(); }
     void ticks(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -612,6 +495,65 @@ private Q_SLOTS:
         QCOMPARE(rig.updatesFor(spot, E120::DeviceInfo), updates);
         rig.run();
         QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("DMX Start Address")), 102u);
+    }
+
+    void panelWritesAreReadBack_data()
+    {
+        QTest::addColumn<bool>("panelsGiven");
+        QTest::addColumn<quint16>("pid");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("panel parameter") << true << quint16(0x0403) << 2
+                                         << QStringList{ "SET 0403 02", "GET 0403", "GET 0060" };
+        QTest::newRow("4-byte counter, top bit set") << true << quint16(0x0400) << int(4294967280u)
+                                                     << QStringList{ "SET 0400 fffffff0", "GET 0400", "GET 0060" };
+        QTest::newRow("not supported by the model") << true << quint16(0x0440) << 5
+                                                    << QStringList{ "SET 0440 05", "GET 0060" };
+        QTest::newRow("start address: its answer would land on DEVICE_INFO's field")
+            << true << quint16(0x00F0) << 7 << QStringList{ "SET 00f0 0007", "GET 0060" };
+        QTest::newRow("not a panel parameter") << true << quint16(0x0342) << 9
+                                               << QStringList{ "SET 0342 0009", "GET 0060" };
+        QTest::newRow("no panels given") << false << quint16(0x0403) << 2 << QStringList{ "SET 0403 02", "GET 0060" };
+    }
+
+    // A write of a panel parameter is followed by a GET of it, so a refused write shows the
+    // responder's own value again.
+    void panelWritesAreReadBack()
+    {
+        QFETCH(bool, panelsGiven);
+        QFETCH(quint16, pid);
+        QFETCH(int, value);
+        QFETCH(QStringList, sent);
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        rig.skip();
+        UI::RDMDeviceConfigModel lamp{ QStringLiteral("Lamp"),
+                                       { configRow("LAMP_STATE"), configRow("DEVICE_HOURS"), configRow("BURN_IN"),
+                                         configRow("DMX_START_ADDRESS"), configRow("DEVICE_INFO") } };
+        if (panelsGiven)
+            rig.engine.SetConfigPanels({ lamp });
+        rig.engine.SetRDMConfigInt(spot, pid, value);
+        QCOMPARE(rig.waiting(), sent);
+    }
+
+    void refusedPanelWriteShowsTheRespondersValue()
+    {
+        Rig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        rig.run();
+        rig.skip();
+        UI::RDMDeviceConfigModel lamp{ QStringLiteral("Lamp"), { configRow("LAMP_STATE") } };
+        rig.engine.SetConfigPanels({ lamp });
+        rig.engine.QueueDeviceConfigs(spot, { lamp });
+        // The GET waiting from before the write gives way to one behind it.
+        rig.engine.SetRDMConfigInt(spot, E120::LampState, 0x7F);
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0403 cancelled", "SET 0403 7f", "GET 0403", "GET 0060" }));
+        rig.sim(spot).nackNext(E120::LampState, E120::NrDataOutOfRange);
+        const int updates = rig.updatesFor(spot, E120::LampState);
+        rig.run();
+        QCOMPARE(rig.updatesFor(spot, E120::LampState), updates + 1);
+        QCOMPARE(DecodedNumber(*spot->config(), QStringLiteral("Lamp State")), 1u);
     }
 
     // A user request the polling has queued already takes its place and class.

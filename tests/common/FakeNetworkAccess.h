@@ -8,15 +8,33 @@
 #include <QPair>
 #include <QSet>
 
+#include <map>
+#include <memory>
+
 namespace KeltoTest {
 
-// A network layer without sockets: records what a controller sends and joins.
+// A network layer without sockets: records what a controller sends and joins. A datagram
+// emitted on `notifier` reaches the notifier of its destination port, as the socket layer
+// hands it to the controller of that port alone.
 class FakeNetworkAccess : public KeltoManager::Network::I_NetworkAccess {
 public:
+    FakeNetworkAccess()
+    {
+        QObject::connect(&notifier, &KeltoManager::Network::PacketNotifier::ReceivedPacket, &notifier,
+                         [this](const QNetworkDatagram& datagram) {
+                             const auto port = portNotifiers.find(quint16(datagram.destinationPort()));
+                             if (port != portNotifiers.end())
+                                 Q_EMIT port->second->ReceivedPacket(datagram);
+                         });
+    }
+
     KeltoManager::Network::PacketNotifier* openSocket(quint16 port) override
     {
         openedPorts.append(port);
-        return &notifier;
+        std::unique_ptr<KeltoManager::Network::PacketNotifier>& portNotifier = portNotifiers[port];
+        if (!portNotifier)
+            portNotifier = std::make_unique<KeltoManager::Network::PacketNotifier>();
+        return portNotifier.get();
     }
     bool hasSocket(quint16 port) const override { return openedPorts.contains(port); }
     void sendDatagram(QNetworkDatagram& datagram) override { sent.append(datagram); }
@@ -32,6 +50,9 @@ public:
     QList<QPair<QHostAddress, quint16>> leaves;
     QSet<QString> localAddresses;
     QHash<int, QString> interfaceNames;
+
+private:
+    std::map<quint16, std::unique_ptr<KeltoManager::Network::PacketNotifier>> portNotifiers;
 };
 
 } // namespace KeltoTest

@@ -96,8 +96,8 @@ public:
         nodes.append(device);
         Q_EMIT deviceAdded(device);
     }
-    void zt_receive_packet(QNetworkDatagram) override {}
-    void ztmcast_receive_packet(QNetworkDatagram) override {}
+    void zt_receive_packet(const QNetworkDatagram&) override {}
+    void ztmcast_receive_packet(const QNetworkDatagram&) override {}
     void zenthraDevice_deviceOffline(KeltoManager::Zenthra::I_ZenthraDevice* device) override { Q_EMIT deviceOffline(device); }
     qulonglong sendPollPacket() override { return ++polls; }
 

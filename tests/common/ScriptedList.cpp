@@ -3,8 +3,13 @@
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 
-#include <QCoreApplication>
+#include "UI/PortView/DMXPortView.h"
+
+#include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -118,12 +123,38 @@ void ScriptedList::settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void ScriptedList::click(QTreeWidgetItem* row, int column)
+void ScriptedList::click(QTreeWidgetItem* row, int column) { click(*modularList, row, column); }
+
+void ScriptedList::click(KeltoManager::UI::UIModularList& list, QTreeWidgetItem* row, int column)
 {
-    QTreeWidget* tree = modularList->tree();
+    QTreeWidget* tree = list.tree();
     const QRect rowRect = tree->visualItemRect(row);
     const int x = tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) / 2;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, rowRect.center().y()));
+}
+
+QWidget* ScriptedList::openEditor(KeltoManager::UI::UIModularList& list)
+{
+    const QList<QWidget*> children
+        = list.tree()->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        const bool cellWidget = qobject_cast<QPushButton*>(child) || qobject_cast<QLabel*>(child)
+                                || qobject_cast<KeltoManager::UI::DMXPortView*>(child);
+        if (child->isVisible() && !cellWidget)
+            return child;
+    }
+    return nullptr;
+}
+
+void ScriptedList::moveFocusAway(QWidget* editor)
+{
+    QPointer<QWidget> guard(editor);
+    if (editor->hasFocus())
+        editor->clearFocus();
+    if (guard && guard->isVisible()) {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(guard, &focusOut);
+    }
 }
 
 } // namespace KeltoTest

@@ -39,8 +39,14 @@ public:
     // Events show the global's address under its name from now on.
     void name(const char* global);
 
-    // A real mouse click in the middle of the cell.
+    // A real mouse click in the middle of the cell, in this fixture's list or another one.
     void click(QTreeWidgetItem* row, int column);
+    static void click(KeltoManager::UI::UIModularList& list, QTreeWidgetItem* row, int column);
+    // The editor the view opened over a cell: a visible child of the viewport that is no cell
+    // widget; null when none is open.
+    static QWidget* openEditor(KeltoManager::UI::UIModularList& list);
+    // Focus leaves the editor for somewhere outside it, as a click elsewhere does.
+    static void moveFocusAway(QWidget* editor);
     // Runs the event loop once: the list lays out, sorts and places its widgets, and releases
     // the widgets of deleted rows, which it deletes later (done here too).
     static void settle();

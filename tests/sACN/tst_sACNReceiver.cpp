@@ -230,10 +230,16 @@ private Q_SLOTS:
         QCOMPARE(dmxSpy->first()[0].toByteArray(), QByteArray::fromHex("000a0b0c0d05"));
     }
 
+    // The ageing tick runs only while entries are listed.
     void discoveryCreatesEntriesThatAgeOut()
     {
+        auto* ageing = controller->findChild<QTimer*>(QStringLiteral("ageingTimer"));
+        QVERIFY(ageing);
+        QVERIFY(!ageing->isActive());
+        QCOMPARE(ageing->interval(), sACN::kAgeingIntervalMs);
         sACNSource source;
         receive(source.discoveryPacket({ 1, 2 }), kDiscoveryGroup);
+        QVERIFY(ageing->isActive());
 
         QCOMPARE(controller->activeSources().size(), 1);
         QCOMPARE(entriesOf(source.cid), (QStringList{ "1:10", "2:10" }));
@@ -248,14 +254,17 @@ private Q_SLOTS:
 
         tick(10);
         QCOMPARE(entriesOf(source.cid), (QStringList{ "1:0", "2:0" }));
+        QVERIFY(ageing->isActive());
         tick(1);
         QCOMPARE(entriesOf(source.cid), QStringList());
         QCOMPARE(controller->activeSources().size(), 1); // the source itself stays
+        QVERIFY(!ageing->isActive());
 
         // Announced again, they are new entries.
         receive(source.discoveryPacket({ 2, 1 }), kDiscoveryGroup);
         QCOMPARE(entriesOf(source.cid), (QStringList{ "2:10", "1:10" }));
         QCOMPARE(activeSpy->count(), 4);
+        QVERIFY(ageing->isActive());
     }
 
     void repeatedAnnouncementRefreshesItsEntry()

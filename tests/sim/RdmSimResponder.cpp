@@ -94,6 +94,8 @@ void RdmSimResponder::overflowNext(quint16 pid, int partSize) { scripted.insert(
 
 void RdmSimResponder::setParameter(quint16 pid, const QByteArray& data) { fixed.insert(pid, data); }
 
+void RdmSimResponder::refuseSets(quint16 reason) { setRefusal = reason; }
+
 std::optional<RdmSimResponder::Request> RdmSimResponder::readRequest(const QByteArray& message)
 {
     if (message.size() < kData || message.size() < kData + quint8(message[kPdl]))
@@ -170,6 +172,8 @@ RdmSimResponder::Answer RdmSimResponder::answer(const Request& request)
             break;
         }
     }
+    if (!isGet && setRefusal)
+        return { E120::NackReason, request.pid, responseClass, bytes16(*setRefusal) };
     if (!isGet)
         return answerSet(request.pid, request.data);
 
@@ -322,8 +326,10 @@ QByteArray RdmSimResponder::supportedParameters() const
         pids.append(number.pid);
     pids.append(fixed.keys());
     QByteArray list;
-    for (const quint16 pid : qAsConst(pids))
-        list += bytes16(pid);
+    for (const quint16 pid : qAsConst(pids)) {
+        if (!model.unlisted.contains(pid))
+            list += bytes16(pid);
+    }
     return list;
 }
 

@@ -49,6 +49,7 @@ constexpr quint16 NrUnknownPid = 0x0000;
 constexpr quint16 NrFormatError = 0x0001;
 constexpr quint16 NrUnsupportedCommandClass = 0x0005;
 constexpr quint16 NrDataOutOfRange = 0x0006;
+constexpr quint16 NrWriteProtect = 0x0008;
 constexpr quint16 NrSubDeviceOutOfRange = 0x0009;
 } // namespace E120
 
@@ -66,6 +67,8 @@ struct RdmSimModel {
     QByteArray modelDescription = "Sim Spot 300";
     QByteArray softwareVersionLabel = "1.2.3-sim";
     QVector<RdmSimPersonality> personalities{ { 16, "Standard" }, { 24, "Extended" }, { 8, "Basic" } };
+    // Parameters answered but left out of SUPPORTED_PARAMETERS.
+    QVector<quint16> unlisted;
 };
 
 // One simulated E1.20 responder, written from the public standard and sharing no code with
@@ -137,9 +140,14 @@ public:
     void overflowNext(quint16 pid, int partSize);
     // Adds a GET-only parameter with fixed data (listed in SUPPORTED_PARAMETERS).
     void setParameter(quint16 pid, const QByteArray& data);
+    // From now on every SET is answered with NACK_REASON and this reason, and changes nothing.
+    void refuseSets(quint16 reason);
 
     QByteArray label() const { return deviceLabel; }
     quint16 startAddress() const { return dmxStart; }
+    quint8 personality() const { return currentPersonality; }
+    // A number parameter's value (hours, counts, one-byte settings).
+    quint32 number(quint16 pid) const { return numbers.value(pid); }
     bool identifying() const { return identify; }
     // The requests for pid the responder took.
     int requestsFor(quint16 pid) const { return requestCounts.value(pid); }
@@ -171,6 +179,7 @@ private:
     quint16 dmxStart = 1;
     quint8 currentPersonality = 1;
     bool identify = false;
+    std::optional<quint16> setRefusal;
     QMap<quint16, quint32> numbers;      // hours, counts and one-byte settings, by PID
     QMap<quint16, QByteArray> fixed;     // parameters added with setParameter
     QHash<quint16, Scripted> scripted;

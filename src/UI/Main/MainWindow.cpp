@@ -19,6 +19,7 @@
 #include "UI/ModularList/UIModularList.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
+#include "UI/RDM/RDMList.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
 
@@ -129,8 +130,10 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     callInit(kSidePanelScript);
     callInit(kArtnetListScript);
 
-    // The RDM list controller comes here, after the scripts' init(), on artnetDeviceList and
-    // rdmConfigPanel; clearRDMDeviceListButton's clicked then also clears its offline devices.
+    // After the scripts' init(): the RDM list fills artnetDeviceList and rdmConfigPanel itself.
+    // Its clearing runs on the click, after the script's on the press.
+    rdmList = std::make_unique<RDMList>(ui.artnetDeviceList, ui.rdmConfigPanel, *services.artnet);
+    connect(ui.clearRDMDeviceListButton, &QPushButton::clicked, rdmList.get(), &RDMList::ClearOfflineDevices);
 
     if (readOnlyMode)
         ui.loadAllButton->setEnabled(false);

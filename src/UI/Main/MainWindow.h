@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QTimer;
@@ -29,6 +30,7 @@ namespace KeltoManager::UI {
 
 class UIUSBList;
 class USBListRows;
+class RDMList;
 
 // The program's one top-level window: the node and RDM tabs with their script-built lists,
 // the buttons that open the other windows, the universe display format and a status tick
@@ -108,6 +110,8 @@ private:
     // Drives the blinking of the network button when no interface is selected.
     int statusTickCount = 0;
     NetIcon shownNetIcon = NetIcon::Normal;
+    // The RDM tab's controller, with the RDM engine.
+    std::unique_ptr<RDMList> rdmList;
 };
 
 } // namespace KeltoManager::UI

@@ -7,6 +7,7 @@
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/ModularTree.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/ModularList/WideSpinBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegExpValidator>
-#include <QSpinBox>
 #include <QTreeWidgetItem>
 
 namespace KeltoManager::UI {
@@ -52,7 +52,7 @@ EditorResult readEditor(QWidget* editor)
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         result.text = line->text();
         result.hasText = true;
-    } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
         result.text = spin->text();
         result.hasText = true;
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
@@ -170,11 +170,11 @@ QWidget* ModularCellDelegate::makeEditor(QWidget* parent, const QStyleOptionView
         return line;
     }
     if (kind == QLatin1String("int_spin")) {
-        auto* spin = new QSpinBox(parent);
+        auto* spin = new WideSpinBox(parent);
         spin->setFont(editorFont());
         spin->setAlignment(Qt::AlignCenter);
-        spin->setMinimum(map.value(CellData::kEditMin).toString().toInt());
-        spin->setMaximum(map.value(CellData::kEditMax).toString().toInt());
+        spin->setWholeRange(map.value(CellData::kEditMin).toString().toLongLong(),
+                            map.value(CellData::kEditMax).toString().toLongLong());
         return spin;
     }
     if (kind == QLatin1String("combobox")) {

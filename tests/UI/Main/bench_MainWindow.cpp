@@ -12,6 +12,7 @@
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
 #include "common/CpuMeter.h"
+#include "common/Percentile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@
 #include <unistd.h>
 
 using namespace KeltoManager;
+
+using KeltoTest::percentile;
 
 namespace {
 
@@ -93,14 +96,6 @@ double statusMiB(const char* key)
             return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
 // Counts the paints of the node list that follow its last row.

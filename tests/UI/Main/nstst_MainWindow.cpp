@@ -16,11 +16,13 @@
 #include "common/FakeArtNetStreams.h"
 #include "common/FakeDialogs.h"
 #include "common/FakePortEnumerator.h"
+#include "common/FakeRdmLine.h"
 #include "common/FakeUsbOutput.h"
 #include "common/FakesACN.h"
 #include "common/GuiTestMain.h"
 #include "common/LuaHostRig.h"
 #include "common/NetLab.h"
+#include "common/ScriptedList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -413,6 +415,57 @@ private Q_SLOTS:
             QVERIFY(!node->isExpanded());
         QCOMPARE(ports[1]->isExpanded(), true);
         QTest::mouseRelease(f.child<QPushButton>("collapseAllButton"), Qt::LeftButton);
+    }
+
+    // The RDM tab on the window's controller: responders get rows, a press selects one for the
+    // configuration panel, and the clear button hides the offline ones on its click.
+    void rdmTab()
+    {
+        Fixture& f = *fixture;
+        f.window->show();
+        f.tabs()->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        KeltoTest::FakeRdmLine line(f.artnet);
+        KeltoManager::ArtNet::ArtRdmDevice* kept = line.add(1);
+        KeltoManager::ArtNet::ArtRdmDevice* gone = line.add(2);
+        line.run();
+        auto* devices = f.child<UIModularList>("artnetDeviceList");
+        auto* panel = f.child<UIModularList>("rdmConfigPanel");
+        QTreeWidgetItem* header = devices->tree()->topLevelItem(0);
+        QCOMPARE(header->childCount(), 2);
+        auto rowOf = [&](const char* uid) -> QTreeWidgetItem* {
+            for (int i = 0; i < header->childCount(); ++i) {
+                if (header->child(i)->text(3) == QLatin1String(uid))
+                    return header->child(i);
+            }
+            return nullptr;
+        };
+        QTreeWidgetItem* keptRow = rowOf("7A:70:00:00:00:01");
+        QTreeWidgetItem* goneRow = rowOf("7A:70:00:00:00:02");
+        QVERIFY(keptRow && goneRow);
+        QCOMPARE(keptRow->text(4), QStringLiteral("Sim responder"));
+        QCOMPARE(keptRow->text(9), QStringLiteral("16 [1-16]"));
+
+        KeltoTest::ScriptedList::click(*devices, keptRow, 3);
+        QCOMPARE(panel->tree()->topLevelItem(0)->text(0), QStringLiteral("7A:70:00:00:00:01"));
+        line.run();
+        QTreeWidgetItem* lamp = panel->tree()->topLevelItem(2);
+        QCOMPARE(lamp->text(0), QStringLiteral("Lamp"));
+        QCOMPARE(lamp->child(2)->text(1), QStringLiteral("567"));
+
+        gone->online = false;
+        Q_EMIT f.artnet.ArtRDMDeviceOffline(gone, nullptr);
+        auto* clear = f.child<QPushButton>("clearRDMDeviceListButton");
+        QTest::mousePress(clear, Qt::LeftButton);
+        QVERIFY(!goneRow->isHidden());
+        QTest::mouseRelease(clear, Qt::LeftButton);
+        QVERIFY(goneRow->isHidden());
+        QVERIFY(!keptRow->isHidden());
+        QCOMPARE(f.events("main_artnetDeviceList"), QStringLiteral("main,init,StartEdit,ItemPress,list_clear"));
+        gone->online = true;
+        Q_EMIT f.artnet.ArtRDMDeviceOnline(gone, nullptr);
+        QVERIFY(!goneRow->isHidden());
+        QVERIFY(kept->online);
     }
 
     void displayFormatBoxEmitsTheManagersSignal_data()

@@ -1,6 +1,7 @@
 #include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/ModularList/WideSpinBox.h"
 #include "UI/PortView/DMXPortView.h"
 #include "common/LogCapture.h"
 #include "common/ScriptedList.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegExpValidator>
-#include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -35,19 +35,6 @@ const char* const kRows = R"(
     _ml_setItemColumnText(L, row, 2, 'old')
 )";
 
-// The editor the view opened over a cell: a visible child of the viewport that is no cell widget.
-QWidget* openEditor(UIModularList& list)
-{
-    const QList<QWidget*> children = list.tree()->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        const bool cellWidget = qobject_cast<QPushButton*>(child) || qobject_cast<QLabel*>(child)
-                                || qobject_cast<KeltoManager::UI::DMXPortView*>(child);
-        if (child->isVisible() && !cellWidget)
-            return child;
-    }
-    return nullptr;
-}
-
 QString describeEditor(QWidget* editor)
 {
     if (!editor)
@@ -63,10 +50,10 @@ QString describeEditor(QWidget* editor)
             .arg(line->validator() ? "yes" : "no")
             .arg(line->alignment() == Qt::AlignCenter ? "yes" : "no", font);
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(editor))
+    if (auto* spin = qobject_cast<KeltoManager::UI::WideSpinBox*>(editor))
         return QStringLiteral("spin %1..%2 centred=%3%4")
-            .arg(spin->minimum())
-            .arg(spin->maximum())
+            .arg(qlonglong(spin->minimum()))
+            .arg(qlonglong(spin->maximum()))
             .arg(spin->alignment() == Qt::AlignCenter ? "yes" : "no", font);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         QStringList items;
@@ -75,18 +62,6 @@ QString describeEditor(QWidget* editor)
         return QStringLiteral("combo [%1] at %2%3").arg(items.join('|')).arg(combo->currentIndex()).arg(font);
     }
     return QString::fromLatin1(editor->metaObject()->className());
-}
-
-// Focus leaves the editor for somewhere outside it, as a click elsewhere does.
-void moveFocusAway(QWidget* editor)
-{
-    QPointer<QWidget> guard(editor);
-    if (editor->hasFocus())
-        editor->clearFocus();
-    if (guard && guard->isVisible()) {
-        QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
-        QApplication::sendEvent(guard, &focusOut);
-    }
 }
 
 } // namespace
@@ -165,7 +140,7 @@ private Q_SLOTS:
         KeltoManager::readOnlyMode = readOnly;
         KeltoTest::LogCapture log("MODULARLIST");
         fx->click(row, 2);
-        QCOMPARE(describeEditor(openEditor(fx->list())), editor);
+        QCOMPARE(describeEditor(ScriptedList::openEditor(fx->list())), editor);
         QCOMPARE(log.messages(spdlog::level::err), errors);
     }
 
@@ -193,7 +168,7 @@ private Q_SLOTS:
         QFETCH(int, state);
         QTreeWidgetItem* row = prepare(QStringLiteral("_ml_setItemData(L, row, 2, 'edit_field', 'ip_string')"));
         fx->click(row, 2);
-        auto* line = qobject_cast<QLineEdit*>(openEditor(fx->list()));
+        auto* line = qobject_cast<QLineEdit*>(ScriptedList::openEditor(fx->list()));
         QVERIFY(line && line->validator());
         int position = 0;
         QCOMPARE(int(line->validator()->validate(text, position)), state);
@@ -262,7 +237,7 @@ private Q_SLOTS:
                                      .arg(committed ? "true" : "false"));
                 });
         fx->click(row, 2);
-        QPointer<QWidget> editor = openEditor(fx->list());
+        QPointer<QWidget> editor = ScriptedList::openEditor(fx->list());
         QVERIFY(editor);
         if (!typed.isEmpty()) {
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -275,7 +250,7 @@ private Q_SLOTS:
             else if (step == QLatin1String("escape"))
                 QTest::keyClick(editor, Qt::Key_Escape);
             else if (step == QLatin1String("focus"))
-                moveFocusAway(editor);
+                ScriptedList::moveFocusAway(editor);
             else if (step == QLatin1String("choose"))
                 QTest::keyClick(editor, Qt::Key_Down);
             // Enter commits through a queued call.
@@ -327,7 +302,7 @@ private Q_SLOTS:
     {
         QTreeWidgetItem* row = prepare("_ml_setItemData(L, row, 2, 'edit_field', 'string')");
         fx->click(row, 2);
-        QVERIFY(openEditor(fx->list()));
+        QVERIFY(ScriptedList::openEditor(fx->list()));
         fx->events.clear();
         RUN(*fx, "_ml_deleteItem(L, parent)");
         ScriptedList::settle();
@@ -346,7 +321,7 @@ private Q_SLOTS:
             end
         )");
         fx->click(row, 2);
-        QWidget* editor = openEditor(fx->list());
+        QWidget* editor = ScriptedList::openEditor(fx->list());
         QVERIFY(editor);
         fx->events.clear();
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -393,7 +368,7 @@ private Q_SLOTS:
         fx->click(row, 2);
         QCOMPARE(fx->events, events);
         QCOMPARE(pressed, (QList<QPair<QTreeWidgetItem*, int>>{ { row, 2 } }));
-        QCOMPARE(openEditor(fx->list()) != nullptr, editor);
+        QCOMPARE(ScriptedList::openEditor(fx->list()) != nullptr, editor);
     }
 
     // The first script deletes the clicked row: nothing reaches the second, and the list

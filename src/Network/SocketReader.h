@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Network/DatagramReadLoop.h"
+
+#include <QNetworkDatagram>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QUdpSocket;
+
+namespace KeltoManager::Network {
+
+class DatagramBatch;
+
+// Reads the datagrams of one bound socket. On Linux it reads in batches (recvmmsg) from a
+// descriptor of its own with its own read notification, and never reads through the
+// QUdpSocket (which switches its own notification off once it is not read). Elsewhere it
+// reads through the QUdpSocket on readyRead. A child of the socket.
+class SocketReader : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QNetworkDatagram&)>;
+
+    // `readable` runs on the event loop whenever datagrams wait; it calls read().
+    SocketReader(QUdpSocket* socket, std::function<void()> readable);
+    ~SocketReader() override;
+
+    // Hands at most `limit` waiting datagrams to `handle`. A call made from inside `handle`
+    // (a nested event loop) reads nothing: the outer call is still using the buffers.
+    ReadStop read(int limit, const Handler& handle);
+    // Why the last read failed.
+    QString errorString() const;
+
+private:
+    ReadStop readNow(int limit, const Handler& handle);
+
+    QUdpSocket* const socket;
+    QSocketNotifier* notifier = nullptr; // null while reading through the QUdpSocket
+    bool reading = false;
+#ifdef Q_OS_LINUX
+    std::unique_ptr<DatagramBatch> batch;
+    int descriptor = -1;
+    int readError = 0; // errno of the last failed batch
+#endif
+};
+
+} // namespace KeltoManager::Network
