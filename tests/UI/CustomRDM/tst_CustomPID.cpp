@@ -7,7 +7,7 @@
 #include "UI/HexEdit/HexEdit.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/CustomPidForm.h"
-#include "common/FakeArtNet.h"
+#include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
@@ -18,7 +18,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <map>
 #include <memory>
 
 using KeltoManager::ArtNet::ArtRdmDevice;
@@ -36,8 +35,6 @@ namespace E120 = KeltoTest::E120;
 
 namespace {
 
-const QByteArray kController = QByteArray::fromHex("7ff04b4d0001");
-
 quint16 pidOf(const QString& text) { return qFromBigEndian<quint16>(CustomPID::ParseNumber(text).constData() + 2); }
 
 } // namespace
@@ -47,57 +44,30 @@ quint16 pidOf(const QString& text) { return qFromBigEndian<quint16>(CustomPID::P
 class TestCustomPID : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<KeltoTest::FakeArtNet> artnet;
+    std::unique_ptr<KeltoTest::FakeRdmRig> line;
     std::unique_ptr<RDMProcessor> engine;
-    std::vector<std::unique_ptr<ArtRdmDevice>> records;
-    std::map<const ArtRdmDevice*, std::unique_ptr<RdmSimResponder>> sims;
     QStringList boxes;
 
     ArtRdmDevice* addResponder(quint32 number, const QByteArray& label)
     {
-        const QByteArray uid = RdmSimResponder::numberedUid(number);
-        records.push_back(std::make_unique<ArtRdmDevice>(uid));
-        ArtRdmDevice* record = records.back().get();
-        sims[record] = std::make_unique<RdmSimResponder>(uid);
+        ArtRdmDevice* record = line->add(number);
         if (!label.isNull())
             record->config()->getField(QStringLiteral("Device Label"))->setData(label);
-        Q_EMIT artnet->ArtRDMDeviceAdded(record, nullptr);
         return record;
     }
 
-    ArtRdmDevice* recordOf(const QByteArray& uid) const
-    {
-        for (const auto& record : records) {
-            if (record->uid() == uid)
-                return record.get();
-        }
-        return nullptr;
-    }
-
-    // The routed custom-looking requests: every request of the user's class, in order.
+    // The requests of the user's class routed so far (the dialogs' own), in order.
     QList<Request> userRequests() const
     {
         QList<Request> out;
-        for (const Request& request : artnet->requests) {
+        for (const Request& request : line->artnet.requests) {
             if (request.requestClass == KeltoManager::ArtNet::RdmRequestClass::User)
                 out.append(request);
         }
         return out;
     }
 
-    // The request leaves and its responder answers, as the controller delivers answers.
-    void deliver(const Request& request)
-    {
-        Q_EMIT artnet->SentPacket(request.sendID);
-        ArtRdmDevice* record = recordOf(request.uid);
-        const quint8 commandClass = request.isGet ? E120::GetCommand : E120::SetCommand;
-        const QByteArray message = RdmSimResponder::requestMessage(record->uid(), kController, request.tn, commandClass,
-                                                                   request.pid, request.data);
-        const std::optional<RdmSimResponder::Response> response = RdmSimResponder::readResponse(sims.at(record)->handle(message));
-        QVERIFY(response);
-        Q_EMIT artnet->RDM_REQUEST_REPLY(record, qbswap(response->pid), response->data,
-                                         response->responseType == E120::Ack, response->tn, request.isGet);
-    }
+    void deliver(const Request& request) { line->deliver(request); }
 
     // A dialog for the responder, shown as the menu shows it; deleted on close.
     CustomPID* open(ArtRdmDevice* record)
@@ -122,8 +92,8 @@ private Q_SLOTS:
 
     void init()
     {
-        artnet = std::make_unique<KeltoTest::FakeArtNet>();
-        engine = std::make_unique<RDMProcessor>(*artnet);
+        line = std::make_unique<KeltoTest::FakeRdmRig>();
+        engine = std::make_unique<RDMProcessor>(line->artnet);
         boxes.clear();
     }
 
@@ -131,9 +101,7 @@ private Q_SLOTS:
     {
         KeltoTest::closeCustomPidWindows();
         engine.reset();
-        sims.clear();
-        records.clear();
-        artnet.reset();
+        line.reset();
     }
 
     void form()
@@ -263,7 +231,7 @@ private Q_SLOTS:
         QFETCH(int, nackReason);
         QFETCH(QString, shown);
         ArtRdmDevice* record = addResponder(1, "Truss 1");
-        RdmSimResponder& sim = *sims.at(record);
+        RdmSimResponder& sim = line->sim(record);
         if (nackReason >= 0)
             sim.nackNext(pidOf(pid), quint16(nackReason));
         QPointer<CustomPID> dialog = open(record);
@@ -333,7 +301,7 @@ private Q_SLOTS:
         KeltoTest::LogCapture log("RDM");
         pressCustomPid(*dialog, true);
         const Request request = userRequests().last();
-        Q_EMIT artnet->SentPacket(request.sendID);
+        Q_EMIT line->artnet.SentPacket(request.sendID);
         for (int tick = 1; tick < RDMProcessor::kAnswerTicks; ++tick)
             engine->ProcessTimeout();
         QVERIFY(boxes.isEmpty());
@@ -366,7 +334,7 @@ private Q_SLOTS:
         if (routed)
             pressCustomPid(*dialog, false);
         else
-            artnet->routes = false;
+            line->artnet.routes = false;
         pressCustomPid(*dialog, false);
 
         QCOMPARE(boxes.size(), 1);
