@@ -74,7 +74,7 @@ public:
     void setPollInterval(int) override {}
     void sendDeviceConfig(KeltoManager::Zenthra::I_ZenthraDevice* device) override { Q_EMIT deviceConfigChanged(device); }
     void sendIdentify(const QByteArray& mac) override { identified.append(mac); }
-    void sendCommand(const QByteArray&, quint16, quint16) override {}
+    void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override { commands.append({ mac, first, second }); }
     KeltoManager::Zenthra::I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override
     {
         for (KeltoManager::Zenthra::I_ZenthraDevice* node : nodes) {
@@ -104,6 +104,12 @@ public:
     KeltoManager::Zenthra::DeviceList nodes;
     // The MAC of every identify asked for.
     QList<QByteArray> identified;
+    struct Command {
+        QByteArray mac;
+        quint16 first;
+        quint16 second;
+    };
+    QList<Command> commands;
     // Polls asked for.
     qulonglong polls = 0;
 };

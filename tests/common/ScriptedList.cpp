@@ -79,6 +79,7 @@ KeltoManager::UI::ListServices ScriptedList::services()
     services.lua = host.get();
     services.manager = manager.get();
     services.resources = &resources;
+    services.zenthra = [this] { return &rig.zenthra; };
     return services;
 }
 

@@ -52,7 +52,7 @@ public:
     static void settle();
 
     KeltoManager::UI::UIModularList& list() { return *modularList; }
-    // The host, Manager and resources of this fixture, for more lists.
+    // The host, Manager, resources and Zenthra controller of this fixture, for more lists.
     KeltoManager::UI::ListServices services();
 
     LuaHostRig rig;

@@ -43,6 +43,22 @@ bool parentIsFolder(const QString& path, const QString& folder)
     return !canonicalFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == canonicalFolder;
 }
 
+// Writes the text as `fileName` into the folder, unless the file would land elsewhere.
+bool saveConfigText(const QString& folder, const QString& fileName, const QString& text, const char* channel)
+{
+    const QString path = folder + QLatin1Char('/') + fileName;
+    if (!parentIsFolder(path, folder)) {
+        KM_ERROR(channel, "Config file would not land in the chosen folder, node skipped: {0}", Logging::escapeControl(path));
+        return false;
+    }
+    if (!writeConfigFile(path, text)) {
+        const QString base = path.chopped(4);
+        KM_CRITICAL(channel, "ERROR WRITING CONFIG FILE: {0}", Logging::escapeControl(base));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString configMacText(const QByteArray& mac)
@@ -53,10 +69,14 @@ QString configMacText(const QByteArray& mac)
     return bytes.join(QLatin1Char('.'));
 }
 
+QString configNodeName(Zenthra::I_ZenthraDevice& node)
+{
+    return safeNamePart(fieldText(*node.config(), QStringLiteral("Node_Name")));
+}
+
 QString configFileName(Zenthra::I_ZenthraDevice& node)
 {
-    return safeNamePart(fieldText(*node.config(), QStringLiteral("Node_Name"))) + QLatin1Char('_')
-           + configMacText(node.mac()) + QStringLiteral(".cfg");
+    return configNodeName(node) + QLatin1Char('_') + configMacText(node.mac()) + QStringLiteral(".cfg");
 }
 
 bool writeConfigFile(const QString& path, const QString& text)
@@ -81,17 +101,17 @@ bool readConfigFile(const QString& path, QString& text)
 
 bool saveDeviceConfig(Zenthra::I_ZenthraDevice& node, const QString& folder)
 {
-    const QString path = folder + QLatin1Char('/') + configFileName(node);
-    if (!parentIsFolder(path, folder)) {
-        KM_ERROR(kChannel, "Config file would not land in the chosen folder, node skipped: {0}", Logging::escapeControl(path));
-        return false;
-    }
-    if (!writeConfigFile(path, node.config()->toString())) {
-        const QString base = path.chopped(4);
-        KM_CRITICAL(kChannel, "ERROR WRITING CONFIG FILE: {0}", Logging::escapeControl(base));
-        return false;
-    }
-    return true;
+    return saveConfigText(folder, configFileName(node), node.config()->toString(), kChannel);
+}
+
+bool saveDeviceConfigAs(Zenthra::I_ZenthraDevice& node, const QString& chosenPath, const char* channel)
+{
+    const QFileInfo chosen(chosenPath);
+    const QString name = chosen.fileName();
+    const QString suffix = chosen.suffix();
+    const QString base = suffix.isEmpty() ? name : name.chopped(suffix.size() + 1);
+    const QString fileName = safeNamePart(base + QLatin1Char('_') + configMacText(node.mac())) + QStringLiteral(".cfg");
+    return saveConfigText(chosen.absolutePath(), fileName, node.config()->toString(), channel);
 }
 
 ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDevice& node,

@@ -22,8 +22,11 @@ namespace KeltoManager::UI {
 // The first six MAC bytes as "%02X.%02X.%02X.%02X.%02X.%02X"; a missing byte counts as 0.
 QString configMacText(const QByteArray& mac);
 
-// The node's name with every character a file name may not hold replaced by "_", "_", the
-// MAC text and ".cfg". The name is read up to its first NUL; a node without one gives "".
+// The node's "Node_Name" up to its first NUL, with every character a file name may not hold
+// replaced by "_"; "" for a node without one.
+QString configNodeName(Zenthra::I_ZenthraDevice& node);
+
+// configNodeName, "_", the MAC text and ".cfg".
 QString configFileName(Zenthra::I_ZenthraDevice& node);
 
 // Writes the text as UTF-8 through a temporary file that replaces `path` only when whole.
@@ -35,6 +38,11 @@ bool readConfigFile(const QString& path, QString& text);
 // Writes the node's file into the folder. False (logged on "MAIN") when the file would land
 // outside the folder or cannot be written.
 bool saveDeviceConfig(Zenthra::I_ZenthraDevice& node, const QString& folder);
+
+// Saves the node's file under a name the user chose: that name without its extension (whole
+// when it has none), "_", the MAC text and ".cfg", in the chosen folder. False (logged on
+// `channel`) as for saveDeviceConfig.
+bool saveDeviceConfigAs(Zenthra::I_ZenthraDevice& node, const QString& chosenPath, const char* channel);
 
 enum class ConfigApplied {
     Applied,

@@ -30,6 +30,7 @@ inline const QLatin1String kBackground2("bgC2");
 inline const QLatin1String kDisplayLong("DisplayRole_long");
 inline const QLatin1String kDisplayString("DisplayRole_string");
 inline const QLatin1String kZenthraDevice("zenthra_device");
+inline const QLatin1String kRdmDevice("rdm_device");
 inline const QLatin1String kIdentifyButton("identify_button");
 inline const QLatin1String kArtnetDeviceList("artnetDeviceList");
 inline const QLatin1String kBordersFromList("twi");

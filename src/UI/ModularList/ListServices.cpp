@@ -3,6 +3,7 @@
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Resource/ResourceManager.h"
+#include "Zenthra/Zenthra.h"
 
 namespace KeltoManager::UI {
 
@@ -12,6 +13,7 @@ ListServices ListServices::processWide()
     services.lua = &Lua::Lua::instance();
     services.manager = &Manager::instance();
     services.resources = &Resource::ResourceManager::instance();
+    services.zenthra = [] { return Zenthra::Zenthra::instance(); };
     return services;
 }
 

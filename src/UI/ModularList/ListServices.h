@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace KeltoManager {
 class I_Manager;
 }
@@ -12,17 +14,24 @@ namespace KeltoManager::Resource {
 class I_ResourceManager;
 }
 
+namespace KeltoManager::Zenthra {
+class I_Zenthra;
+}
+
 namespace KeltoManager::UI {
 
 // What a script-built list, its cell delegate and its port views reach outside themselves:
 // the Lua host for script events, the Manager for the display format, the resource manager
-// for pictures.
+// for pictures, and the Zenthra controller for the node rows' context menu.
 struct ListServices {
     Lua::I_Lua* lua = nullptr;
     I_Manager* manager = nullptr;
     Resource::I_ResourceManager* resources = nullptr;
+    // Asked only when a menu opens, so that making a list does not make the controller.
+    std::function<Zenthra::I_Zenthra*()> zenthra;
 
-    // The process-wide host, Manager and resource manager (they must exist already).
+    // The process-wide host, Manager and resource manager (they must exist already), and
+    // the process-wide Zenthra controller.
     static ListServices processWide();
 };
 

@@ -1,10 +1,19 @@
 #include "UI/ModularList/UIModularList.h"
 
+#include "Application/Application.h"
+#include "ArtNet/Device/ArtRdmDevice.h"
+#include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/ScriptEvent.h"
 #include "Resource/I_ResourceManager.h"
+#include "UI/ConfigFiles/ConfigFiles.h"
+#include "UI/CustomRDM/CustomPID.h"
+#include "UI/Desktop/UrlOpener.h"
+#include "UI/MessageBoxes/Dialogs.h"
+#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/CellData.h"
+#include "UI/ModularList/I_ResponderLookup.h"
 #include "UI/ModularList/MCDProcessor.h"
 #include "UI/ModularList/ModularCellDelegate.h"
 #include "UI/ModularList/ModularTree.h"
@@ -12,12 +21,15 @@
 #include "UI/PortView/DMXPort.h"
 #include "UI/PortView/DMXPortView.h"
 #include "UI/PortView/PortLayout.h"
+#include "Zenthra/I_Zenthra.h"
 
 #include "ui_UIModularList.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -64,6 +76,7 @@ UIModularList::UIModularList(QWidget* parent, const ListServices& services)
     connect(content, &QTreeWidget::itemDoubleClicked, this, &UIModularList::itemDoubleClicked);
     connect(content, &QTreeWidget::itemClicked, this, &UIModularList::itemClicked);
     connect(content, &QTreeWidget::itemEntered, this, &UIModularList::itemEntered);
+    connect(content, &QTreeWidget::customContextMenuRequested, this, &UIModularList::contextOpen);
     connect(delegate, &ModularCellDelegate::destroyEditorEvent, this, &UIModularList::EditEvent);
 }
 
@@ -345,6 +358,122 @@ void UIModularList::itemEntered(QTreeWidgetItem* row, int)
         target->pushString("ItemDrag");
         target->pushPointer(row);
     });
+}
+
+void UIModularList::contextOpen(QPoint pos)
+{
+    QTreeWidget* content = ui->content;
+    contextItem = content->itemAt(pos);
+    contextIndex = contextItem ? QPersistentModelIndex(indexOf(contextItem, 0)) : QPersistentModelIndex();
+    if (!contextItem)
+        return;
+
+    const QVariantMap map = CellData::read(contextItem, 0);
+    auto* menu = new QMenu(content);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (map.contains(CellData::kZenthraDevice) && contextNode()) {
+        menu->addAction(tr("Open in Browser"), this, &UIModularList::Zenthracontext_OpenInBrowser);
+        if (!readOnlyMode) {
+            menu->addSeparator();
+            menu->addAction(tr("Save Config to File"), this, &UIModularList::Zenthracontext_SaveConfig);
+            menu->addAction(tr("Load Config From File"), this, &UIModularList::Zenthracontext_LoadConfig);
+            menu->addAction(tr("Reset Config"), this, &UIModularList::resetConfig);
+        }
+    } else if (map.contains(CellData::kRdmDevice)) {
+        // Any responder that answered DEVICE_INFO takes raw requests; a label is optional.
+        const ArtNet::ArtRdmDevice* responder = contextResponder();
+        if (responder && responder->config()->hasField(QStringLiteral("Device Info")))
+            menu->addAction(tr("Custom PID"), this, &UIModularList::RDMContext_OpenCustomPID);
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(content->viewport()->mapToGlobal(pos));
+}
+
+Zenthra::I_ZenthraDevice* UIModularList::contextNode() const
+{
+    if (!contextItem || !contextIndex.isValid() || !services.zenthra)
+        return nullptr;
+    const Zenthra::I_Zenthra* zenthra = services.zenthra();
+    const QVariant stored = CellData::read(contextItem, 0).value(CellData::kZenthraDevice);
+    if (!zenthra || !stored.isValid())
+        return nullptr;
+    // The stored number is used only as the address of a node the controller lists.
+    return zenthra->findDevice(reinterpret_cast<const void*>(quintptr(stored.toULongLong())));
+}
+
+ArtNet::ArtRdmDevice* UIModularList::contextResponder() const
+{
+    if (!contextItem || !contextIndex.isValid() || !responders)
+        return nullptr;
+    return responders->FindDeviceByItem(contextItem);
+}
+
+void UIModularList::Zenthracontext_OpenInBrowser()
+{
+    const Zenthra::I_ZenthraDevice* node = contextNode();
+    if (!node)
+        return;
+    const QUrl url(QStringLiteral("http://") + node->address().toString() + QStringLiteral("/"), QUrl::TolerantMode);
+    if (!UrlOpener::open(url))
+        KM_WARN(kChannel, "No browser opened {0}", url.toString());
+}
+
+void UIModularList::Zenthracontext_SaveConfig()
+{
+    Zenthra::I_ZenthraDevice* node = contextNode();
+    if (!node)
+        return;
+    const QString name = configNodeName(*node);
+    const QString caption = tr("Save %1 Config").arg(name);
+    // With its extension, so that a name holding a dot comes back whole when taken as it is.
+    const QString chosen = Dialogs::get().saveFileName(nullptr, caption, name + QStringLiteral(".cfg"), tr("Config (*.cfg)"));
+    if (chosen.isEmpty())
+        return;
+    if (!saveDeviceConfigAs(*node, chosen, kChannel))
+        MessageBoxes::critical(caption, tr("The configuration could not be saved in %1.").arg(QFileInfo(chosen).absolutePath()));
+}
+
+void UIModularList::Zenthracontext_LoadConfig()
+{
+    Zenthra::I_ZenthraDevice* node = contextNode();
+    if (!node)
+        return;
+    const QString chosen = Dialogs::get().openFileName(nullptr, tr("Load %1 Config").arg(configNodeName(*node)), QString(),
+                                                       tr("Config (*.cfg)"));
+    if (chosen.isEmpty())
+        return;
+    QString text;
+    if (!readConfigFile(chosen, text)) {
+        KM_CRITICAL(kChannel, "ERROR LOADING CONFIG FILE: {0}", Logging::escapeControl(chosen));
+        return;
+    }
+    Config::DynamicConfig record;
+    record.fromString(text);
+    loadDeviceConfig(*services.zenthra(), *node, record, ui->content, kChannel);
+}
+
+void UIModularList::resetConfig()
+{
+    Zenthra::I_ZenthraDevice* node = contextNode();
+    if (!node)
+        return;
+    const auto answer = Dialogs::get().question(this, QStringLiteral("Reset Config"), tr("Reset config to default values?"),
+                                                QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        services.zenthra()->sendCommand(node->mac(), 4, 0);
+}
+
+void UIModularList::RDMContext_OpenCustomPID()
+{
+    ArtNet::ArtRdmDevice* responder = contextResponder();
+    RDM::RDMProcessor* engine = responders ? responders->engine() : nullptr;
+    if (!responder || !engine)
+        return;
+    auto* dialog = new CustomPID(responder, *engine);
+    dialog->show();
 }
 
 } // namespace KeltoManager::UI

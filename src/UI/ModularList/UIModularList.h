@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QHash>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QWidget>
 
@@ -18,18 +19,28 @@ namespace Ui {
 class UIModularList;
 }
 
+namespace KeltoManager::ArtNet {
+class ArtRdmDevice;
+}
+
 namespace KeltoManager::Lua {
 class I_LuaScript;
+}
+
+namespace KeltoManager::Zenthra {
+class I_ZenthraDevice;
 }
 
 namespace KeltoManager::UI {
 
 class DMXPortView;
+class I_ResponderLookup;
 class ModularCellDelegate;
 
 // A tree list whose rows and cells are built from outside: by the device-list scripts through
 // the host functions, and by the RDM list directly. Each cell holds a data map (CellData.h)
-// that its delegate paints and edits by; clicks become script events.
+// that its delegate paints and edits by; clicks become script events. A right click on a
+// Zenthra node's row or an RDM responder's row opens that row's context menu.
 class UIModularList : public QWidget {
     Q_OBJECT
     Q_PROPERTY(quint8 item_border_width_top READ borderWidthTop WRITE setBorderWidthTop)
@@ -73,6 +84,10 @@ public:
     // ports, are left out.
     static void setPortViewSize(DMXPortView* view, int width, int height, long long portsAndLayout);
 
+    // The RDM list that fills this list's responder rows; it must outlive the list. Without
+    // one, responder rows have no menu.
+    void setResponderLookup(const I_ResponderLookup* lookup) { responders = lookup; }
+
     quint8 borderWidthTop() const { return borderTop; }
     quint8 borderWidthBottom() const { return borderBottom; }
     quint8 borderWidthLeft() const { return borderLeft; }
@@ -95,7 +110,21 @@ public Q_SLOTS:
     void itemClicked(QTreeWidgetItem* item, int column);
     void itemEntered(QTreeWidgetItem* item, int column);
 
+    // The menu of the row at `pos` (viewport coordinates), shown without blocking; the
+    // actions below work on that row.
+    void contextOpen(QPoint pos);
+    void Zenthracontext_OpenInBrowser();
+    void Zenthracontext_SaveConfig();
+    void Zenthracontext_LoadConfig();
+    void RDMContext_OpenCustomPID();
+
 private:
+    void resetConfig();
+    // The node or responder of the menu's row; null once the row is gone, or when it stands
+    // for no listed node or known responder.
+    Zenthra::I_ZenthraDevice* contextNode() const;
+    ArtNet::ArtRdmDevice* contextResponder() const;
+
     void forgetRows(QTreeWidgetItem* row);
     void sendEvent(const char* script, const std::function<void(Lua::I_LuaScript*)>& pushArgs);
     QModelIndex indexOf(QTreeWidgetItem* row, int column) const;
@@ -107,6 +136,10 @@ private:
     QSet<QTreeWidgetItem*> itemTable;
     QHash<QString, QIcon> iconCache;
     ModularCellDelegate* delegate;
+    const I_ResponderLookup* responders = nullptr;
+    // The row of the last menu request; the index tells whether it still exists.
+    QTreeWidgetItem* contextItem = nullptr;
+    QPersistentModelIndex contextIndex;
     quint8 borderTop = 0;
     quint8 borderBottom = 0;
     quint8 borderLeft = 0;

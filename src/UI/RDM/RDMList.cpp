@@ -7,6 +7,7 @@
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
 #include "RDM/RdmPids.h"
+#include "UI/ModularList/CellData.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMListLook.h"
 
@@ -52,6 +53,9 @@ RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::
     : deviceList(deviceList), configPanel(configPanel), processor(createEngine(artnet, this)), timer(this)
 {
     setUpDeviceList();
+    deviceList->setResponderLookup(this);
+    // Whichever of the two goes first, the list never asks a gone lookup.
+    connect(this, &QObject::destroyed, deviceList, [deviceList] { deviceList->setResponderLookup(nullptr); });
     panel = std::make_unique<RDMConfigPanel>(*configPanel, configPanel->scriptHost());
     processor->SetConfigPanels(panel->models());
 
@@ -136,7 +140,7 @@ void RDMList::AddNewRDMDevice(ArtNet::ArtRdmDevice* rdmDevice)
         return;
     QTreeWidgetItem* item = deviceList->createItem(deviceHeader);
     const QString disabled = QStringLiteral("disabled");
-    UIModularList::setItemData(item, Column::Select, QStringLiteral("rdm_device"), 1);
+    UIModularList::setItemData(item, Column::Select, CellData::kRdmDevice, 1);
     UIModularList::setItemHeight(item, kRowHeight);
 
     deviceList->setItemIcon(item, Column::Uid, QStringLiteral("IND_GREEN_RIGHT"));

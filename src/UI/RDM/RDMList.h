@@ -2,6 +2,7 @@
 
 #include "RDM/RDMDeviceConfigModel.h"
 #include "RDM/RDMDeviceModel.h"
+#include "UI/ModularList/I_ResponderLookup.h"
 #include "UI/RDM/RDMConfigPanel.h"
 
 #include <QHash>
@@ -64,8 +65,9 @@ struct RDMListItem {
 // configuration panel ("rdmConfigPanel") of the selected responder from the RDM engine's
 // events, switches identify, writes a responder's label, personality, start address and
 // panel values, and hides offline responders on request. It builds the parameter dictionary
-// and creates the one RDM engine. GUI thread only; lives for the whole run.
-class RDMList : public QObject {
+// and creates the one RDM engine. The device list's context menu finds its responders here.
+// GUI thread only; lives for the whole run.
+class RDMList : public QObject, public I_ResponderLookup {
     Q_OBJECT
 public:
     static constexpr int kBlinkIntervalMs = 150;
@@ -75,9 +77,9 @@ public:
     RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::I_ArtNet& artnet);
     ~RDMList() override;
 
-    RDM::RDMProcessor* engine() const { return processor; }
+    RDM::RDMProcessor* engine() const override { return processor; }
     // The responder shown in that row of the device list, or null.
-    ArtNet::ArtRdmDevice* FindDeviceByItem(QTreeWidgetItem* item) const;
+    ArtNet::ArtRdmDevice* FindDeviceByItem(QTreeWidgetItem* item) const override;
     const RDMDeviceConfigModel& configModel(int index) const { return panel->models().at(index); }
     // The device list's title row and the panel's top row.
     QTreeWidgetItem* deviceListHeader() const { return deviceHeader; }

@@ -88,7 +88,7 @@ struct Fixture {
             rig.resources.files.insert(QStringLiteral(":/scripts/%1.lua").arg(QLatin1String(name)), QString::fromLatin1(kRecordingScript));
         manager = std::make_unique<KeltoManager::Manager>(rig.host.get(), KeltoManager::Manager::Controllers{});
         MainWindow::Services services;
-        services.lists = { rig.host.get(), manager.get(), &rig.resources };
+        services.lists = { rig.host.get(), manager.get(), &rig.resources, [this] { return &rig.zenthra; } };
         services.zenthra = &rig.zenthra;
         services.artnet = &artnet;
         services.sacn = &sacn;

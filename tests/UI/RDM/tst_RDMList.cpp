@@ -7,6 +7,7 @@
 #include "UI/ModularList/WideSpinBox.h"
 #include "UI/Painting/TintedPixmaps.h"
 #include "UI/RDM/RDMList.h"
+#include "common/CustomPidForm.h"
 #include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
 #include "common/RdmListFixture.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -858,6 +860,46 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             Q_EMIT rig.artnet.ArtRDMDeviceOnline(spot, nullptr);
         QCOMPARE(changes.count(), 0);
+    }
+
+    // A responder's row offers the custom PID dialog once its DEVICE_INFO is known; the
+    // dialog sends through the list's engine.
+    void customPidFromTheRowMenu()
+    {
+        ListRig rig;
+        ArtRdmDevice* spot = rig.add(1);
+        QTreeWidgetItem* row = rig.rowOf(spot);
+        QTreeWidget* tree = rig.devices->tree();
+        const auto menuOf = [tree](QTreeWidgetItem* item) {
+            Q_EMIT tree->customContextMenuRequested(tree->visualItemRect(item).center());
+            const QList<QMenu*> menus = tree->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+            QStringList items;
+            for (QMenu* menu : menus) {
+                for (const QAction* action : menu->actions())
+                    items.append(action->text());
+            }
+            return std::make_pair(menus.isEmpty() ? nullptr : menus.last(), items);
+        };
+        QCOMPARE(menuOf(row).second, QStringList());
+        rig.run();
+        const auto [menu, items] = menuOf(row);
+        QCOMPARE(items, QStringList{ "Custom PID" });
+        menu->actions().first()->trigger();
+        menu->close();
+        const QList<KeltoManager::UI::CustomPID*> dialogs = KeltoTest::visibleWindows<KeltoManager::UI::CustomPID>();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("Custom PID - Sim responder"));
+        KeltoTest::fillCustomPid(*dialogs.first(), 3, QStringLiteral("0x0081"), QString());
+        KeltoTest::pressCustomPid(*dialogs.first(), false);
+        rig.run();
+        QCOMPARE(KeltoTest::describeResponseWindows(),
+                 QStringList{ "Sim responder | 0x81 | GET RESPONSE | ACK | " + QString::fromLatin1(QByteArray("Sim Lighting").toHex()) });
+        KeltoTest::closeCustomPidWindows();
+
+        QCOMPARE(menuOf(rig.list->deviceListHeader()).second, QStringList());
+        // The list outlives its RDM list here: its rows then offer nothing.
+        rig.list.reset();
+        QCOMPARE(menuOf(row).second, QStringList());
     }
 };
 
