@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Makes docs/main-window.png: the real main window under Xvfb, inside the network lab, listing
-# simulated Zenthra nodes of every layout kind. Needs root (the lab) and xvfb.
+# Makes the pictures of docs/, one per window: the real program under Xvfb, inside the network
+# lab, beside simulated Zenthra nodes, an Art-Net node with RDM responders, an sACN source and
+# a USB interface (tests/UI/Main/shots_Windows.cpp). Needs root (the lab) and xvfb. docs/ is
+# changed only when every window filled in time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" test
 cmake -S "$root" -B "$root/build" -G Ninja -DKELTO_BUILD_TESTS=ON >/dev/null
-cmake --build "$root/build" -j 4 --target UI_Main_bench_MainWindow kelto-sim-zenthra
-mkdir -p "$root/docs"
+cmake --build "$root/build" -j 4 --target UI_Main_shots_Windows kelto-sim-zenthra kelto-sim-artnetnode \
+  kelto-sim-sacnsource kelto-sim-usbinterface
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 "$root/tests/netns/netlab-run" --peer-ips 14 --timeout 300 -- \
   env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1920x1080x24" \
-  "$root/build/tests/UI_Main_bench_MainWindow" --nodes 14 --kinds 0,1,2,3,4,5,6 --row-wait 10 --watch 3 \
-  --screenshot "$root/docs/main-window.png"
+  "$root/build/tests/UI_Main_shots_Windows" --out "$out"
+mkdir -p "$root/docs"
+cp "$out"/*.png "$root/docs/"
+echo "pictures in $root/docs"

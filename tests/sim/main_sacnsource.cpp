@@ -20,11 +20,12 @@ int main(int argc, char** argv)
     const QCommandLineOption priorityOption("priority", "Priority (0-200).", "number", "100");
     const QCommandLineOption slotsOption("slots", "Number of slots (0-512).", "number", "512");
     const QCommandLineOption levelOption("level", "Level of every slot (0-255).", "number", "255");
+    const QCommandLineOption rampOption("ramp", "Slot n at level n - 1 (mod 256) instead of one level for all.");
     const QCommandLineOption intervalOption("interval", "Milliseconds between data packets.", "ms", "25");
     const QCommandLineOption countOption("count", "Data packets to send; 0 sends until stopped.", "number", "0");
     const QCommandLineOption discoveryOption("discovery", "Universes to announce every 10 s, comma separated.", "list");
     parser.addOptions({ universeOption, toOption, cidOption, nameOption, priorityOption, slotsOption, levelOption, intervalOption,
-                        countOption, discoveryOption });
+                        countOption, discoveryOption, rampOption });
     parser.process(app);
 
     KeltoTest::sACNSource source(QByteArray::fromHex(parser.value(cidOption).toLatin1()), parser.value(nameOption).toUtf8());
@@ -35,7 +36,11 @@ int main(int argc, char** argv)
     }
     const quint16 universe = quint16(parser.value(universeOption).toUInt());
     const int slotCount = qBound(0, parser.value(slotsOption).toInt(), 512);
-    const quint8 level = quint8(parser.value(levelOption).toUInt());
+    QByteArray levels(slotCount, char(parser.value(levelOption).toUInt()));
+    if (parser.isSet(rampOption)) {
+        for (int slot = 0; slot < slotCount; ++slot)
+            levels[slot] = char(slot & 0xff);
+    }
     const QHostAddress unicast(parser.value(toOption));
     const int count = parser.value(countOption).toInt();
     QVector<quint16> announced;
@@ -45,7 +50,7 @@ int main(int argc, char** argv)
     int sent = 0;
     QTimer data;
     QObject::connect(&data, &QTimer::timeout, [&] {
-        source.sendData(universe, slotCount, level, unicast);
+        source.sendData(universe, levels, unicast);
         if (count > 0 && ++sent >= count)
             app.quit();
     });

@@ -19,7 +19,10 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption respondersOption("responders", "RDM responders on the line.", "count", "1");
     const QCommandLineOption serialOption("serial", "Serial number to give the port.", "text", "KSIM0001");
+    const QCommandLineOption firstOption("first-id", "Device id of the first responder's UID; the others count on.", "number",
+                                         "1");
     parser.addOption(respondersOption);
+    parser.addOption(firstOption);
     parser.addOption(serialOption);
     parser.process(app);
 
@@ -29,8 +32,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const int responders = parser.value(respondersOption).toInt();
-    for (int n = 1; n <= responders; ++n)
-        sim.line().addResponder(KeltoTest::RdmSimResponder::numberedUid(quint32(n)));
+    const quint32 first = parser.value(firstOption).toUInt(nullptr, 0);
+    for (int n = 0; n < responders; ++n)
+        sim.line().addResponder(KeltoTest::RdmSimResponder::numberedUid(first + quint32(n)));
     std::printf("KELTO_EXTRA_SERIAL_PORTS=%s=%s\n", qPrintable(sim.portPath()), qPrintable(parser.value(serialOption)));
     std::fflush(stdout);
 

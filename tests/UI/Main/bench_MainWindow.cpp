@@ -2,8 +2,6 @@
 // drawn every node, how late the GUI event loop runs while every node replies each second,
 // and the program's CPU and memory. Run inside the lab, as scripts/bench-mainwindow.sh does:
 //   tests/netns/netlab-run --peer-ips 16 -- build/tests/UI_Main_bench_MainWindow --nodes 500
-// With --screenshot FILE it saves a picture of the window instead of watching for long
-// (scripts/screenshots.sh).
 #include "Application/Application.h"
 #include "Network/InterfaceController.h"
 #include "Network/SocketController.h"
@@ -43,7 +41,6 @@ struct Options {
     int watchSeconds = 60;
     int rowWaitSeconds = 30;
     std::string kinds = "0,1,2,3,4,5,6";
-    std::string screenshot;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -61,8 +58,6 @@ bool parse(int argc, char** argv, Options& options)
             options.rowWaitSeconds = std::atoi(value);
         else if (name == "--kinds")
             options.kinds = value;
-        else if (name == "--screenshot")
-            options.screenshot = value;
         else
             return false;
     }
@@ -209,10 +204,6 @@ private:
         std::printf("program CPU            %.1f %% of one core over the watch, %.2f s since start\n",
                     100.0 * cpu / std::max(watched, 0.001), KeltoTest::CpuMeter::cpuSeconds());
         std::printf("program memory         RSS %.1f MiB, peak %.1f MiB\n", statusMiB("VmRSS:"), statusMiB("VmHWM:"));
-        if (!options.screenshot.empty()) {
-            const bool saved = window->grab().save(QString::fromStdString(options.screenshot));
-            std::printf("screenshot             %s%s\n", options.screenshot.c_str(), saved ? "" : " NOT SAVED");
-        }
         std::fflush(stdout);
         ::kill(simulator, SIGTERM);
         ::waitpid(simulator, nullptr, 0);
@@ -243,18 +234,13 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--nodes N] [--watch SECONDS] [--row-wait SECONDS] [--kinds 0,1,...] [--screenshot FILE]\n",
+        std::fprintf(stderr, "usage: %s [--nodes N] [--watch SECONDS] [--row-wait SECONDS] [--kinds 0,1,...]\n",
                      argv[0]);
         return 2;
     }
     if (!std::getenv("KELTO_LAB_PEER_NS")) {
         std::fprintf(stderr, "run inside the network lab (tests/netns/netlab-run)\n");
         return 77;
-    }
-    if (!options.screenshot.empty() && options.screenshot[0] != '/') {
-        char* cwd = ::getcwd(nullptr, 0);
-        options.screenshot = std::string(cwd) + "/" + options.screenshot;
-        std::free(cwd);
     }
     const pid_t simulator = startSimulator(argv[0], options);
     ::usleep(300'000); // the nodes are on the network before the program starts
