@@ -9,8 +9,7 @@
 #include "USB/USBDevice.h"
 
 #include <QDeadlineTimer>
-
-#include <atomic>
+#include <QSignalBlocker>
 
 namespace KeltoManager::USB {
 namespace {
@@ -35,6 +34,12 @@ USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports
 
 USBSettings::~USBSettings()
 {
+    // The process-wide register goes only as the program ends, when the windows that listen
+    // (the RDM tab, the USB list) are half torn down: its interfaces leave without a word.
+    const QSignalBlocker quietController(&artNet);
+    const QSignalBlocker quiet(this);
+    for (const USBNode* node : qAsConst(nodes))
+        node->device->blockSignals(true);
     while (!nodes.isEmpty())
         RemoveNode(nodes.last());
 }

@@ -1,6 +1,7 @@
 // netlab: --links 3
 #include "Application/Application.h"
 #include "Application/ShutdownRegistry.h"
+#include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
@@ -22,6 +23,8 @@
 #include "common/GuiTestMain.h"
 #include "common/LuaHostRig.h"
 #include "common/NetLab.h"
+#include "sim/RdmSimResponder.h"
+#include "sim/UsbInterfaceSim.h"
 #include "common/ScriptedList.h"
 
 #include <QAction>
@@ -148,6 +151,22 @@ protected:
 
 // The program itself, with its real services, until its main window is closed. Returns 3
 // when the event loop comes back instead of the process ending.
+// Opens the first interface of the USB list in the child program and waits for its
+// responders, as a technician would before closing the program.
+bool openUsbInterfaceWithResponders(MainWindow* window)
+{
+    window->findChild<QToolButton*>(QStringLiteral("usbNodeButton"))->click();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* list = qobject_cast<KeltoManager::UI::UIUSBList*>(widget)) {
+            if (!QTest::qWaitFor([list] { return list->table()->rowCount() > 0; }, 5000))
+                return false;
+            list->USBSelectionChanged(0, 0);
+            return QTest::qWaitFor([] { return !KeltoManager::ArtNet::ArtNet::instance().rdmDevices().isEmpty(); }, 15000);
+        }
+    }
+    return false;
+}
+
 int runChild(int argc, char** argv)
 {
     KeltoManager::Application app(argc, argv);
@@ -166,6 +185,8 @@ int runChild(int argc, char** argv)
     QTimer::singleShot(300, [scenario] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                if (scenario == "usb-interface" && !openUsbInterfaceWithResponders(window))
+                    std::fputs("the USB interface found no responder\n", stdout);
                 if (scenario == "generator") {
                     window->findChild<QToolButton*>(QStringLiteral("dmxGenButton"))->click();
                     for (QWidget* other : QApplication::topLevelWidgets()) {
@@ -723,6 +744,9 @@ private Q_SLOTS:
                                    << QStringList{ "still running" } << 0;
         QTest::newRow("a running generator") << "generator" << QStringList{ "Main window closed; the program ends", "Stopping DMX generator" }
                                              << QStringList{ "still running" } << 0;
+        // Its responders go offline as the program ends; nothing may repaint by then.
+        QTest::newRow("an open USB interface") << "usb-interface" << QStringList{ "Main window closed; the program ends" }
+                                               << QStringList{ "still running", "found no responder" } << 0;
         QTest::newRow("a stuck worker") << "stuck-worker"
                                         << QStringList{ "test output stopped",
                                                         "Worker stuck test worker still running after 2000 ms; the program ends without it" }
@@ -739,6 +763,12 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kChildScenario), scenario);
+        std::unique_ptr<KeltoTest::UsbInterfaceSim> usbInterface;
+        if (scenario == QLatin1String("usb-interface")) {
+            usbInterface = std::make_unique<KeltoTest::UsbInterfaceSim>();
+            usbInterface->line().addResponder(KeltoTest::RdmSimResponder::numberedUid(1));
+            env.insert(QStringLiteral("KELTO_EXTRA_SERIAL_PORTS"), usbInterface->portPath() + QStringLiteral("=KTEST0001"));
+        }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Under the leak checker: the QML engine's allocations are told apart from the
         // program's (tests/sanitizer/lsan.supp) only with full stacks.
