@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -37,7 +38,9 @@ struct Membership {
 
 // What receiving on one socket needs; at the index of the socket's entry.
 struct Channel {
-    PacketNotifier* notifier = nullptr; // the port's datagrams only
+    // The port's datagrams only. Owned here, so that a program ending without its application
+    // object going (the main window's close) still frees it with the other process-wide state.
+    std::unique_ptr<PacketNotifier> notifier;
     SocketReader* reader = nullptr;     // a child of the socket; null when the bind failed
 };
 
@@ -123,8 +126,6 @@ void deleteSockets()
     SocketState& s = state();
     for (const SocketEntry& entry : s.entries)
         delete entry.socket;
-    for (const Channel& channel : s.channels)
-        delete channel.notifier;
     s.entries.clear();
     s.channels.clear();
     s.memberships.clear();
@@ -150,12 +151,12 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
     SocketState& s = state();
     for (size_t i = 0; i < s.entries.size(); ++i) {
         if (s.entries[i].port == port)
-            return s.channels[i].notifier;
+            return s.channels[i].notifier.get();
     }
     hookOnce();
 
     Channel channel;
-    channel.notifier = new PacketNotifier();
+    channel.notifier = std::make_unique<PacketNotifier>();
     auto* socket = new QUdpSocket();
     const bool bound = socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (bound) {
@@ -172,8 +173,8 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
         UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
     }
     s.entries.push_back(SocketEntry{ socket, bound, port });
-    s.channels.push_back(channel);
-    return channel.notifier;
+    s.channels.push_back(std::move(channel));
+    return s.channels.back().notifier.get();
 }
 
 // Writes the datagram out of its interface with its sender address as the source.
@@ -272,7 +273,7 @@ void SocketController::ReceiveDatagram(QUdpSocket* socket)
         return;
     // Copied out: a listener may open another socket, which moves the table.
     SocketReader* const reader = s.channels[size_t(entry - s.entries.cbegin())].reader;
-    PacketNotifier* const portNotifier = s.channels[size_t(entry - s.entries.cbegin())].notifier;
+    PacketNotifier* const portNotifier = s.channels[size_t(entry - s.entries.cbegin())].notifier.get();
     if (!reader)
         return;
     // In a flood the reader gives up after a turn's worth; the notification comes again on the

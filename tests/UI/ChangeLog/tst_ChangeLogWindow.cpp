@@ -33,14 +33,15 @@ int ruleCount(QTextEdit* view)
 }
 
 // Fires the window's scroll timer as the event loop would.
-void fireScrollTimer(ChangeLogWindow& window)
+// The window's one-shot scroll timer, held back so that the test decides when it fires: a slow
+// build could otherwise see it fire while the window is still being shown.
+QTimer* heldScrollTimer(ChangeLogWindow& window)
 {
     QTimer* timer = window.findChild<QTimer*>();
-    QVERIFY(timer);
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 20);
-    QTimerEvent tick(timer->timerId());
-    QCoreApplication::sendEvent(timer, &tick);
+    if (!timer || !timer->isActive() || !timer->isSingleShot() || timer->interval() != 20)
+        return nullptr;
+    timer->stop();
+    return timer;
 }
 
 } // namespace
@@ -128,6 +129,8 @@ private Q_SLOTS:
     {
         KeltoManager::Resource::ResourceManager resources;
         ChangeLogWindow window(&resources);
+        QTimer* scrollTimer = heldScrollTimer(window);
+        QVERIFY(scrollTimer);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTextEdit* view = viewOf(window);
@@ -147,7 +150,7 @@ private Q_SLOTS:
         QScrollBar* bar = view->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
-        fireScrollTimer(window);
+        QMetaObject::invokeMethod(scrollTimer, "timeout");
         QCOMPARE(bar->value(), bar->maximum());
     }
 
