@@ -332,7 +332,8 @@ bool ArtNet::queueTakes(SendClass sendClass)
 
 void ArtNet::sendArtPoll()
 {
-    queue.push(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() });
+    // An ArtPoll still waiting asks the same; a stalled queue must not pile them up.
+    queue.pushOnce(SendClass::Control, QueuedDatagram{ kBroadcast, Packets::buildPoll() });
     sendPacer->wake();
 }
 

@@ -108,7 +108,7 @@ public Q_SLOTS:
     void usbAckTimer(KeltoManager::ArtNet::I_ArtNetDevice* usb, QByteArray uid, ushort PID, uchar transID) override;
     void usbSent(int sendID) override;
 
-    // Queues one ArtPoll for 255.255.255.255.
+    // Queues one ArtPoll for 255.255.255.255, unless one already waits.
     void sendArtPoll();
     // Queues ArtTodRequests for the RDM-port universes of the online Zenthra nodes.
     void sendTodRequest();

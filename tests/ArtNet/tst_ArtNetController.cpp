@@ -264,9 +264,14 @@ private Q_SLOTS:
                           0x0003, KeltoTest::RdmSimResponder::responseMessage(
                                       QByteArray::fromHex("7ff04b4d0001"), responder->uid(), 1, 1, 0, 0x21, 0x0082, QByteArray(2, '\0'))),
                       ip("10.0.0.5"));
-        bench.controller.sendArtPoll();
-        if (timer == "sendQueueTimer")
+        // Something waits in the send queue; not an ArtPoll where the tick queues one itself,
+        // since a waiting ArtPoll is not queued twice.
+        if (timer == "pollTimer")
+            bench.controller.sendTodRequest();
+        else
             bench.controller.sendArtPoll();
+        if (timer == "sendQueueTimer")
+            bench.controller.sendTodRequest();
         const int countdown = responder->countdown;
         QVERIFY(found->isActive());
         // The send queue's first datagram leaves at once, the next one waits out the gap.
@@ -281,9 +286,9 @@ private Q_SLOTS:
             queued.append(Packets::opCode(bench.network.sent.last().data()));
         }
         const QMap<QString, QList<quint16>> expected{
-            { "pollTimer", { Packets::OpCode::Poll, Packets::OpCode::Poll } },
+            { "pollTimer", { Packets::OpCode::TodRequest, Packets::OpCode::Poll } },
             { "todRequestTimer", { Packets::OpCode::Poll, Packets::OpCode::TodRequest } },
-            { "sendQueueTimer", { Packets::OpCode::Poll } }, // the second poll
+            { "sendQueueTimer", { Packets::OpCode::TodRequest } }, // what waited behind the poll
             { "ackTimer", { Packets::OpCode::Poll, Packets::OpCode::Rdm } },
             { "responderTimer", { Packets::OpCode::Poll } },
         };
@@ -576,11 +581,14 @@ private Q_SLOTS:
             QCOMPARE(id, -1);
             sentBeforeSignal.append(bench.network.sent.size());
         });
+        // A second ArtPoll while the first still waits asks nothing new.
         bench.controller.sendArtPoll();
         bench.controller.sendArtPoll();
+        QCOMPARE(bench.controller.sendQueue().size(), 1);
         QCOMPARE(bench.network.sent.size(), 0);
         bench.controller.sendQueueTick();
         QCOMPARE(bench.network.sent.size(), 1);
+        bench.controller.sendArtPoll();
         bench.controller.sendQueueTick();
         bench.controller.sendQueueTick();
         QCOMPARE(bench.network.sent.size(), 2);

@@ -7,6 +7,8 @@
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 
@@ -26,6 +28,15 @@ inline bool fuzzSetUp(std::initializer_list<const char*> quietChannels)
     for (const char* channel : quietChannels)
         KeltoManager::Logging::getLogger(channel)->set_level(spdlog::level::off);
     return true;
+}
+
+// Stops the run when an invariant breaks, naming it, so a crash report says which bound failed.
+inline void fuzzRequire(bool holds, const char* invariant)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "invariant broken: %s\n", invariant);
+    std::abort();
 }
 
 // Counts the lines some channels write, at every level, and writes them nowhere: a target

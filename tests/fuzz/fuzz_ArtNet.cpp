@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* made = new ArtNet(network, &zenthra);
         made->setClock([] { return nowMs; });
         QObject::connect(made, &ArtNet::ArtDmxData, [](const QByteArray& dmx, ushort, const QHostAddress&, uchar) {
-            if (dmx.size() != 512)
-                __builtin_trap();
+            KeltoTest::fuzzRequire(dmx.size() == 512, "ArtDmx levels are 512 slots");
         });
         return made;
     }();
@@ -83,16 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every list, the queue and the log stay within their bounds; the controller itself
     // queues at most an ArtPoll and two ArtTodRequests at a time beyond the queue's.
-    if (devices.size() > ArtNet::kMaxNodes || controller->rdmDevices().size() > ArtNet::kMaxResponders
-        || controller->sendQueue().size() > SendQueue::kMaxWaiting + 3
-        || log->lines() > KeltoTest::ArtNetRdmFuzzRig::kLinesPerMinute * (1 + nowMs / 60000))
-        __builtin_trap();
+    KeltoTest::fuzzRequire(devices.size() <= ArtNet::kMaxNodes, "node list bound");
+    KeltoTest::fuzzRequire(controller->rdmDevices().size() <= ArtNet::kMaxResponders, "responder list bound");
+    KeltoTest::fuzzRequire(controller->sendQueue().size() <= SendQueue::kMaxWaiting + 3, "send queue bound");
+    KeltoTest::fuzzRequire(log->lines() <= KeltoTest::ArtNetRdmFuzzRig::kLinesPerMinute * (1 + nowMs / 60000),
+                           "log lines per minute");
     if (!devices.isEmpty()) {
         // A node's address is where unicast goes: never a broadcast, group or 0.x address.
         const QHostAddress address = devices.last()->address();
         const quint32 first = address.toIPv4Address() >> 24;
-        if (first == 0 || first == 127 || first >= 224 || controller->findSendingNode(address) == nullptr)
-            __builtin_trap();
+        KeltoTest::fuzzRequire(first != 0 && first != 127 && first < 224, "node address is unicast");
+        KeltoTest::fuzzRequire(controller->findSendingNode(address) != nullptr, "node found by its address");
     }
     return 0;
 }
