@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         at += 2 + length;
     }
-    if (!rig.consistent() || log.lines() - linesBefore > rig.linesAllowed())
-        __builtin_trap();
+    KeltoTest::fuzzRequire(rig.consistent(), "controller state consistent");
+    KeltoTest::fuzzRequire(log.lines() - linesBefore <= rig.linesAllowed(), "log lines per datagram");
     return 0;
 }

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int tick = 0; tick < 41; ++tick)
         rig.controller.rdmDeviceTimeoutTick();
     rig.receive(datagram, (control & 0x40) ? rig.other : rig.node);
-    if (!rig.consistent() || log.lines() - linesBefore > rig.linesAllowed())
-        __builtin_trap();
+    KeltoTest::fuzzRequire(rig.consistent(), "controller state consistent");
+    KeltoTest::fuzzRequire(log.lines() - linesBefore <= rig.linesAllowed(), "log lines per datagram");
     // The counts are written in place, or in a field first grown to 64 bytes.
     const int after = rig.zenthra.nodes.first()->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue().size();
     if (after != qMax(0, countBytes) && after != 64)

@@ -111,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int countAfter = node->config()->hasField(QStringLiteral("RDM_Device_Count"))
                                    ? node->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue().size()
                                    : 0;
-        if (countAfter != countBefore && countAfter != 64)
-            __builtin_trap();
+        KeltoTest::fuzzRequire(countAfter == countBefore || countAfter == 64, "responder counts written in place");
     }
     network.sent.clear();
 
@@ -121,9 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // its configuration changes.
     const int nodes = zenthra->devices()->size();
     const long long minutes = 1 + running.elapsed() / 60000;
-    if (nodes > ZenthraController::kMaxDevices || artnet->devices().size() > ArtNet::kMaxNodes
-        || artnet->rdmDevices().size() > ArtNet::kMaxResponders || zenthraLog->lines() > (4 + 2LL * nodes) * minutes
-        || artNetLog->lines() > KeltoTest::ArtNetRdmFuzzRig::kLinesPerMinute * (1 + artNetClockMs / 60000))
-        __builtin_trap();
+    KeltoTest::fuzzRequire(nodes <= ZenthraController::kMaxDevices, "Zenthra node list bound");
+    KeltoTest::fuzzRequire(artnet->devices().size() <= ArtNet::kMaxNodes, "Art-Net node list bound");
+    KeltoTest::fuzzRequire(artnet->rdmDevices().size() <= ArtNet::kMaxResponders, "responder list bound");
+    KeltoTest::fuzzRequire(zenthraLog->lines() <= (4 + 2LL * nodes) * minutes, "Zenthra log lines per minute");
+    KeltoTest::fuzzRequire(artNetLog->lines() <= KeltoTest::ArtNetRdmFuzzRig::kLinesPerMinute * (1 + artNetClockMs / 60000),
+                           "Art-Net log lines per minute");
     return 0;
 }
