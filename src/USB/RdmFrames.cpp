@@ -6,16 +6,6 @@
 namespace KeltoManager::USB::RdmFrames {
 namespace {
 
-// Offsets from the START code.
-constexpr int kSource = 9;
-constexpr int kTransaction = 15;
-constexpr int kResponseType = 16;
-constexpr int kMessageCount = 17;
-constexpr int kCommandClass = 20;
-constexpr int kPid = 21;
-constexpr int kPdl = 23;
-constexpr int kData = 24;
-
 // DISC_UNIQUE_BRANCH answers.
 constexpr quint8 kPreambleByte = 0xFE;
 constexpr quint8 kPreambleAlternative = 0xFF;
@@ -56,25 +46,7 @@ std::optional<ArtNet::Packets::RdmReply> parseResponse(const QByteArray& read)
     const int start = read.indexOf(QByteArray::fromRawData("\xCC\x01", 2));
     if (start < 0)
         return std::nullopt;
-    const QByteArray frame = read.mid(start);
-    const Wire::ByteReader in(frame);
-    const int pdl = in.u8(kPdl);
-    if (frame.size() < kFrameWithoutData + pdl)
-        return std::nullopt;
-    quint32 sum = 0;
-    for (int i = 0; i < kData + pdl; ++i)
-        sum += in.u8(i);
-    if (quint16(sum) != in.u16be(kData + pdl))
-        return std::nullopt;
-    ArtNet::Packets::RdmReply reply;
-    reply.sourceUid = in.bytes(kSource, kUidSize);
-    reply.transactionNumber = in.u8(kTransaction);
-    reply.responseType = in.u8(kResponseType);
-    reply.messageCount = in.u8(kMessageCount);
-    reply.commandClass = in.u8(kCommandClass);
-    reply.swappedPid = in.u16le(kPid);
-    reply.parameterData = in.bytes(kData, pdl);
-    return reply;
+    return ArtNet::Packets::parseRdmMessage(read, start + 1, true);
 }
 
 QByteArray encodeBranchBounds(quint64 lower, quint64 upper)

@@ -14,8 +14,6 @@ constexpr quint8 kStartCode = 0xCC;
 constexpr quint8 kSubStartCode = 0x01;
 constexpr quint8 kDmxStartCode = 0x00;
 constexpr int kUidSize = 6;
-// Header (START code to PDL) plus checksum; a frame is this plus its parameter data.
-constexpr int kFrameWithoutData = 26;
 
 // Those the Art-Net road shares are taken from its layouts.
 namespace CommandClass {

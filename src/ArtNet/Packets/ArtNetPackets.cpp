@@ -91,21 +91,13 @@ constexpr int kMessageDestination = 2;
 constexpr int kMessageSource = 8;
 constexpr int kMessageTransaction = 14;
 constexpr int kMessagePortId = 15;
+constexpr int kMessageResponseType = 15;
+constexpr int kMessageCount = 16;
 constexpr int kMessageCommandClass = 19;
 constexpr int kMessagePid = 20;
 constexpr int kMessagePdl = 22;
 constexpr int kMessageData = 23;
 constexpr int kMessageWithoutData = 25; // 23 header bytes and the checksum
-
-// Received ArtRdm, datagram offsets
-constexpr int kReplySource = kRdmMessage + kMessageSource;
-constexpr int kReplyTransaction = kRdmMessage + kMessageTransaction;
-constexpr int kReplyResponseType = kRdmMessage + 15;
-constexpr int kReplyMessageCount = kRdmMessage + 16;
-constexpr int kReplyCommandClass = kRdmMessage + kMessageCommandClass;
-constexpr int kReplyPid = kRdmMessage + kMessagePid;
-constexpr int kReplyPdl = kRdmMessage + kMessagePdl;
-constexpr int kReplyData = kRdmMessage + kMessageData;
 
 QByteArray header(quint16 code, int size)
 {
@@ -134,6 +126,16 @@ void storeField(Config::DynamicConfig& fields, const Wire::ByteReader& in, const
         return;
     }
     }
+}
+
+// The sum over the START code and the message from its sub-START code (at `at`) to the end
+// of its parameter data.
+quint16 messageChecksum(const Wire::ByteReader& in, int at, int pdl)
+{
+    quint32 sum = kRdmStartCode;
+    for (int i = 0; i < kMessageData + pdl; ++i)
+        sum += in.u8(at + i);
+    return quint16(sum);
 }
 
 } // namespace
@@ -207,18 +209,28 @@ std::optional<RdmReply> parseRdm(const QByteArray& datagram)
 {
     if (datagram.size() < Size::RdmMinimum)
         return std::nullopt;
-    const Wire::ByteReader in(datagram);
-    const int pdl = in.u8(kReplyPdl);
-    if (!in.has(kReplyData, pdl))
+    // Nodes differ on whether they carry the checksum; the reply is taken either way.
+    return parseRdmMessage(datagram, kRdmMessage, false);
+}
+
+std::optional<RdmReply> parseRdmMessage(const QByteArray& bytes, int at, bool checksummed)
+{
+    const Wire::ByteReader in(bytes);
+    if (at < 0 || !in.has(at, kMessageData))
+        return std::nullopt;
+    const int pdl = in.u8(at + kMessagePdl);
+    if (!in.has(at + kMessageData, pdl + (checksummed ? 2 : 0)))
+        return std::nullopt;
+    if (checksummed && messageChecksum(in, at, pdl) != in.u16be(at + kMessageData + pdl))
         return std::nullopt;
     RdmReply reply;
-    reply.sourceUid = in.bytes(kReplySource, kUidSize);
-    reply.transactionNumber = in.u8(kReplyTransaction);
-    reply.responseType = in.u8(kReplyResponseType);
-    reply.messageCount = in.u8(kReplyMessageCount);
-    reply.commandClass = in.u8(kReplyCommandClass);
-    reply.swappedPid = in.u16le(kReplyPid);
-    reply.parameterData = in.bytes(kReplyData, pdl);
+    reply.sourceUid = in.bytes(at + kMessageSource, kUidSize);
+    reply.transactionNumber = in.u8(at + kMessageTransaction);
+    reply.responseType = in.u8(at + kMessageResponseType);
+    reply.messageCount = in.u8(at + kMessageCount);
+    reply.commandClass = in.u8(at + kMessageCommandClass);
+    reply.swappedPid = in.u16le(at + kMessagePid);
+    reply.parameterData = in.bytes(at + kMessageData, pdl);
     return reply;
 }
 
@@ -294,10 +306,7 @@ std::optional<QByteArray> buildRdmMessage(const QByteArray& destinationUid, quin
     write.u16be(kMessagePid, pid);
     write.u8(kMessagePdl, quint8(pdl));
     write.bytes(kMessageData, parameterData, pdl);
-    quint32 sum = kRdmStartCode;
-    for (int i = 0; i < kMessageData + pdl; ++i)
-        sum += quint8(message[i]);
-    write.u16be(kMessageData + pdl, quint16(sum));
+    write.u16be(kMessageData + pdl, messageChecksum(Wire::ByteReader(message), 0, pdl));
     return message;
 }
 

@@ -119,6 +119,10 @@ struct RdmReply {
     bool isGet() const { return commandClass == Rdm::GetCommandResponse; }
 };
 std::optional<RdmReply> parseRdm(const QByteArray& datagram);
+// The E1.20 message whose sub-START code lies at `at` in `bytes`: none unless its header and
+// the parameter data it announces are there, and, when `checksummed`, the checksum after them
+// matches (it counts the START code before `at`).
+std::optional<RdmReply> parseRdmMessage(const QByteArray& bytes, int at, bool checksummed);
 
 // --- Built datagrams ---
 
