@@ -6,6 +6,7 @@
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/MainScripts.h"
 #include "Zenthra/I_Zenthra.h"
 #include "sACN/I_sACN.h"
 
@@ -37,11 +38,11 @@ Manager::Manager(Lua::I_Lua* lua, const Controllers& controllers) : lua(lua)
     KM_CORE_LOG(spdlog::level::info, "Initializing Manager");
 
     startScript(QStringLiteral("regex"), false);
-    deviceListScript = startScript(QStringLiteral("main_deviceList"), true);
+    deviceListScript = startScript(QString::fromLatin1(Lua::MainScripts::kDeviceList), true);
     KM_CORE_LOG(spdlog::level::info, "Initializing Device List");
-    sidePanelScript = startScript(QStringLiteral("main_deviceListSidePanel"), true);
+    sidePanelScript = startScript(QString::fromLatin1(Lua::MainScripts::kDeviceListSidePanel), true);
     KM_CORE_LOG(spdlog::level::info, "Initializing Device Side Panel");
-    artnetListScript = startScript(QStringLiteral("main_artnetDeviceList"), true);
+    artnetListScript = startScript(QString::fromLatin1(Lua::MainScripts::kArtnetDeviceList), true);
     KM_CORE_LOG(spdlog::level::info, "Initializing Device ArtNetDeviceList");
 
     auto* refreshTimer = new QTimer(this);

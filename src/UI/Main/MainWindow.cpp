@@ -7,6 +7,7 @@
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "Manager/I_Manager.h"
 #include "Network/InterfaceController.h"
@@ -39,9 +40,9 @@ namespace KeltoManager::UI {
 namespace {
 
 const char* const kChannel = "MAINWINDOW";
-const char* const kDeviceListScript = "main_deviceList";
-const char* const kSidePanelScript = "main_deviceListSidePanel";
-const char* const kArtnetListScript = "main_artnetDeviceList";
+using Lua::MainScripts::kArtnetDeviceList;
+using Lua::MainScripts::kDeviceList;
+using Lua::MainScripts::kDeviceListSidePanel;
 
 // Texts of this window are translated in the form's context.
 QString uiText(const char* source) { return QCoreApplication::translate("MainWindow", source); }
@@ -126,9 +127,9 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     lua.setModularList(QStringLiteral("zenthraErrorPanel"), ui.zenthraErrorPanel);
     lua.setModularList(QStringLiteral("rdmConfigPanel"), ui.rdmConfigPanel);
 
-    callInit(kDeviceListScript);
-    callInit(kSidePanelScript);
-    callInit(kArtnetListScript);
+    callInit(kDeviceList);
+    callInit(kDeviceListSidePanel);
+    callInit(kArtnetDeviceList);
 
     // After the scripts' init(): the RDM list fills artnetDeviceList and rdmConfigPanel itself.
     // Its clearing runs on the click, after the script's on the press.
@@ -268,9 +269,9 @@ void MainWindow::saveAllButtonPressed() { saveAllConfigurations(*services.zenthr
 
 void MainWindow::loadAllButtonPressed() { loadAllConfigurations(*services.zenthra, this); }
 
-void MainWindow::clearZenthraList() { sendEvent(kDeviceListScript, "list_clear"); }
+void MainWindow::clearZenthraList() { sendEvent(kDeviceList, "list_clear"); }
 
-void MainWindow::clearRdmList() { sendEvent(kArtnetListScript, "list_clear"); }
+void MainWindow::clearRdmList() { sendEvent(kArtnetDeviceList, "list_clear"); }
 
 void MainWindow::collapseAll()
 {
@@ -292,7 +293,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     qDebug() << "press key" << event->key();
     if (event->key() == Qt::Key_Delete)
-        sendEvent(kDeviceListScript, "ClearPortSelection");
+        sendEvent(kDeviceList, "ClearPortSelection");
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #include "UI/ModularList/MCDProcessor.h"
 
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "UI/ModularList/UIModularList.h"
 
@@ -39,7 +40,7 @@ void MCDProcessor::buttonFieldPress()
     if (!list)
         return;
     Lua::I_Lua* host = list->scriptHost();
-    for (const char* script : { "main_artnetDeviceList", "main_deviceList" }) {
+    for (const char* script : { Lua::MainScripts::kArtnetDeviceList, Lua::MainScripts::kDeviceList }) {
         Lua::sendScriptEvent(*host, QString::fromLatin1(script), [&value](Lua::I_LuaScript* target) {
             target->pushString("ButtonPress");
             target->pushString(value);

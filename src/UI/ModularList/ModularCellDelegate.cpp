@@ -3,6 +3,7 @@
 #include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/ModularTree.h"
@@ -231,7 +232,7 @@ void ModularCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& inde
 
     auto* self = const_cast<ModularCellDelegate*>(this);
     emit self->destroyEditorEvent(result.text, result.selectionIndex, index.row(), column, row, committed);
-    for (const char* script : { "main_deviceList", "main_artnetDeviceList" }) {
+    for (const char* script : { Lua::MainScripts::kDeviceList, Lua::MainScripts::kArtnetDeviceList }) {
         // A listener or the first script may have deleted the row.
         if (row && !cell.isValid())
             break;

@@ -5,6 +5,7 @@
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
@@ -38,8 +39,8 @@ namespace KeltoManager::UI {
 namespace {
 
 const char* const kChannel = "MODULARLIST";
-const char* const kDeviceListScript = "main_deviceList";
-const char* const kArtnetListScript = "main_artnetDeviceList";
+using Lua::MainScripts::kArtnetDeviceList;
+using Lua::MainScripts::kDeviceList;
 // Marks the labels setColumnImage makes, so a later picture reuses the label.
 const char* const kPictureLabel = "kelto_pictureLabel";
 
@@ -332,7 +333,7 @@ void UIModularList::itemClicked(QTreeWidgetItem* row, int column)
 
     if (!CellData::isDisabled(CellData::read(row, column))) {
         qDebug() << "edit this thing" << row << column;
-        for (const char* script : { kDeviceListScript, kArtnetListScript }) {
+        for (const char* script : { kDeviceList, kArtnetDeviceList }) {
             sendEvent(script, [row, column](Lua::I_LuaScript* target) {
                 target->pushString("StartEdit");
                 target->pushPointer(row);
@@ -344,7 +345,7 @@ void UIModularList::itemClicked(QTreeWidgetItem* row, int column)
     }
 
     const bool identify = CellData::read(row, column).contains(CellData::kIdentifyButton);
-    sendEvent(identify ? kDeviceListScript : kArtnetListScript, [row, identify](Lua::I_LuaScript* target) {
+    sendEvent(identify ? kDeviceList : kArtnetDeviceList, [row, identify](Lua::I_LuaScript* target) {
         target->pushString(identify ? "IdentifyPress" : "ItemPress");
         target->pushPointer(row);
     });
@@ -354,7 +355,7 @@ void UIModularList::itemEntered(QTreeWidgetItem* row, int)
 {
     if (!row)
         return;
-    sendEvent(kArtnetListScript, [row](Lua::I_LuaScript* target) {
+    sendEvent(kArtnetDeviceList, [row](Lua::I_LuaScript* target) {
         target->pushString("ItemDrag");
         target->pushPointer(row);
     });

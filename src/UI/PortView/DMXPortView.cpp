@@ -1,6 +1,7 @@
 #include "UI/PortView/DMXPortView.h"
 
 #include "Lua/Lua.h"
+#include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "UI/PortView/DMXPort.h"
@@ -58,7 +59,7 @@ void DMXPortView::sendMouseEvent(const char* name, const QMouseEvent* event)
 {
     const QPointF position = event->localPos();
     const int button = int(event->button());
-    Lua::sendScriptEvent(*lua, QStringLiteral("main_deviceList"), [&](Lua::I_LuaScript* script) {
+    Lua::sendScriptEvent(*lua, QString::fromLatin1(Lua::MainScripts::kDeviceList), [&](Lua::I_LuaScript* script) {
         script->pushString(name);
         script->pushPointer(static_cast<void*>(this));
         script->pushInteger(qRound(position.x()));
