@@ -3,6 +3,7 @@
 #include "Logging/Logging.h"
 #include "Network/DatagramReadLoop.h"
 #include "Network/InterfaceController.h"
+#include "Network/RouteCache.h"
 #include "Network/SendRoute.h"
 #include "Network/SocketReader.h"
 #include "Network/SystemRoute.h"
@@ -49,6 +50,7 @@ struct SocketState {
     std::vector<Channel> channels;
     std::vector<Membership> memberships;
     WarningLimiter warnings;
+    RouteCache routes{ systemRouteInterface };
     bool hooked = false;
 };
 
@@ -132,6 +134,8 @@ void deleteSockets()
     s.hooked = false;
 }
 
+int cachedRoute(const QHostAddress& destination) { return state().routes.interfaceFor(destination); }
+
 void hookOnce()
 {
     SocketState& s = state();
@@ -140,6 +144,8 @@ void hookOnce()
     s.hooked = true;
     QObject::connect(&InterfaceController::Notifier(), &InterfaceNotifier::InterfacesUpdated, &SocketController::Notifier(),
                      &joinOnNewInterfaces);
+    QObject::connect(&InterfaceController::Notifier(), &InterfaceNotifier::InterfacesUpdated, &SocketController::Notifier(),
+                     [] { state().routes.clear(); });
     // Sockets live until the application object goes, while its event dispatcher still exists.
     qAddPostRoutine(deleteSockets);
 }
@@ -226,7 +232,7 @@ void SocketController::SendDatagram(QNetworkDatagram& datagram)
     if (socketEntry == state().entries.cend())
         return;
     const InterfaceController::Entries& listed = InterfaceController::Listed();
-    const std::vector<const InterfaceEntry*> outgoing = SendRoute::choose(destination, listed, systemRouteInterface);
+    const std::vector<const InterfaceEntry*> outgoing = SendRoute::choose(destination, listed, cachedRoute);
     if (outgoing.empty() && !SendRoute::leavesEveryInterface(destination, listed)) {
         if (state().warnings.allow(QStringLiteral("no route"), port))
             KM_WARN(kChannel, "Not sent to {0}:{1}: no enabled interface reaches it", destination, port);
