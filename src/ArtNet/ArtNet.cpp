@@ -158,7 +158,7 @@ void ArtNet::listDevice(I_ArtNetDevice* device)
 
 void ArtNet::removeUSBDevice(I_ArtNetDevice* device)
 {
-    if (!device || device->kind() != I_ArtNetDevice::UsbInterface || !deviceList.contains(device))
+    if (!device || device->kind() != I_ArtNetDevice::UsbInterface || !devicesByPointer.contains(device))
         return;
     // Now, while they still have their parent: the interface's own report would come after
     // the removal and be dropped, leaving them online with no parent.
@@ -666,7 +666,7 @@ void ArtNet::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* reco
 
 void ArtNet::usbResponderFound(I_ArtNetDevice* usb, QByteArray uid)
 {
-    if (!deviceList.contains(usb) || usb->kind() != I_ArtNetDevice::UsbInterface)
+    if (!devicesByPointer.contains(usb) || usb->kind() != I_ArtNetDevice::UsbInterface)
         return;
     ArtRdmDevice* record = respondersByUid.value(uid);
     if (!record) {
@@ -690,7 +690,7 @@ void ArtNet::usbResponderFound(I_ArtNetDevice* usb, QByteArray uid)
 void ArtNet::usbResponderAnswered(I_ArtNetDevice* usb, QByteArray uid)
 {
     ArtRdmDevice* record = responderBehind(usb, uid);
-    if (!record || !deviceList.contains(usb))
+    if (!record || !devicesByPointer.contains(usb))
         return;
     if (!record->online)
         Q_EMIT ArtRDMDeviceOnline(record, usb);
@@ -700,7 +700,7 @@ void ArtNet::usbResponderAnswered(I_ArtNetDevice* usb, QByteArray uid)
 
 void ArtNet::usbRespondersOffline(I_ArtNetDevice* usb, QVector<QByteArray> uids)
 {
-    if (!deviceList.contains(usb))
+    if (!devicesByPointer.contains(usb))
         return;
     for (const QByteArray& uid : qAsConst(uids)) {
         if (ArtRdmDevice* record = responderBehind(usb, uid)) {
@@ -714,7 +714,7 @@ void ArtNet::usbReply(I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArra
                       bool isGet)
 {
     ArtRdmDevice* record = responderBehind(usb, uid);
-    if (!record || !deviceList.contains(usb))
+    if (!record || !devicesByPointer.contains(usb))
         return;
     record->responseData = data;
     Q_EMIT RDM_REQUEST_REPLY(record, PID, data, ack, transID, isGet);
@@ -723,7 +723,7 @@ void ArtNet::usbReply(I_ArtNetDevice* usb, QByteArray uid, ushort PID, QByteArra
 void ArtNet::usbAckTimer(I_ArtNetDevice* usb, QByteArray uid, ushort PID, uchar transID)
 {
     ArtRdmDevice* record = responderBehind(usb, uid);
-    if (record && deviceList.contains(usb))
+    if (record && devicesByPointer.contains(usb))
         Q_EMIT RDM_GET_ACK_TIMER_REPLY(record, PID, transID);
 }
 

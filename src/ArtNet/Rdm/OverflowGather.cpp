@@ -6,11 +6,11 @@ bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part, qint
 {
     auto parts = byPid.find(pid);
     if (parts != byPid.end() && parts->tn != tn) {
-        drop(pid);
+        release(pid);
         parts = byPid.end();
     }
     if (total + part.size() > kMaxBytes) {
-        drop(pid);
+        release(pid);
         return false;
     }
     if (parts == byPid.end())
@@ -25,7 +25,7 @@ QByteArray OverflowGather::complete(quint16 pid, quint8 tn, const QByteArray& la
 {
     const auto parts = byPid.constFind(pid);
     const QByteArray whole = parts != byPid.constEnd() && parts->tn == tn ? parts->data + lastPart : lastPart;
-    drop(pid);
+    release(pid);
     return whole;
 }
 
@@ -41,7 +41,7 @@ void OverflowGather::releaseStale(qint64 nowMs)
     }
 }
 
-void OverflowGather::drop(quint16 pid)
+void OverflowGather::release(quint16 pid)
 {
     const auto parts = byPid.constFind(pid);
     if (parts == byPid.constEnd())

@@ -24,8 +24,8 @@ public:
     // The whole answer whose last part this is: the parts of the same sequence, then
     // lastPart. The parameter's parts are forgotten, those of an older sequence too.
     QByteArray complete(quint16 pid, quint8 tn, const QByteArray& lastPart);
-    // The parameter's sequence ended without an answer (a NACK).
-    void release(quint16 pid) { drop(pid); }
+    // Forgets the parameter's parts: its sequence ended without an answer (a NACK).
+    void release(quint16 pid);
     // Drops the parts of sequences whose last part came kStaleMs or more before nowMs.
     void releaseStale(qint64 nowMs);
 
@@ -38,7 +38,6 @@ private:
         QByteArray data;
         qint64 lastPartMs = 0;
     };
-    void drop(quint16 pid);
 
     QHash<quint16, Parts> byPid;
     int total = 0;
