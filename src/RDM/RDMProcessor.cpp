@@ -167,8 +167,8 @@ RDMQueuedMessage RDMProcessor::newMessage(quint16 pid, const QByteArray& data, b
     return message;
 }
 
-RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                                             RequestClass requestClass, quint8 reasonlessNacks)
+void RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
+                                RequestClass requestClass, quint8 reasonlessNacks)
 {
     if (!isGet) {
         // The newest value must land last: older writes of the parameter give way.
@@ -185,7 +185,7 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
         const bool overtakes
             = requestClass == RequestClass::User && same.requestClass == RequestClass::Background && !same.sent;
         if (!overtakes)
-            return nullptr;
+            return;
         removeMessage(queue, queued, true);
     }
     RDMQueuedMessage message = newMessage(pid, data, isGet);
@@ -199,7 +199,6 @@ RDMQueuedMessage* RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, co
         route(queue, message);
     }
     queue.messages.append(message);
-    return &queue.messages.last();
 }
 
 int RDMProcessor::QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet)

@@ -136,10 +136,9 @@ private:
     // The index of the same request in the queue, or -1.
     int IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid, const QByteArray& data) const;
     // Queues and routes a request unless the same one is queued; a user request replaces the
-    // same background request that has not left. Returns the new message, null when none was
-    // queued.
-    RDMQueuedMessage* QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                                   RequestClass requestClass, quint8 reasonlessNacks = 0);
+    // same background request that has not left.
+    void QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet, RequestClass requestClass,
+                      quint8 reasonlessNacks = 0);
     int QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet);
     void route(DeviceQueue& queue, RDMQueuedMessage& message);
     // Hands held background requests to the controller while it has room for them.

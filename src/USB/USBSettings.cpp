@@ -8,7 +8,6 @@
 #include "USB/SerialAPI/SystemPortEnumerator.h"
 #include "USB/USBDevice.h"
 
-#include <QDeadlineTimer>
 #include <QSignalBlocker>
 
 namespace KeltoManager::USB {
@@ -117,23 +116,6 @@ void USBSettings::StopAllDMXOutput()
 {
     for (const USBNode* node : qAsConst(nodes))
         Q_EMIT node->device->StopDMXOutput();
-}
-
-void USBSettings::StopAllWorkers(int boundMs)
-{
-    for (const USBNode* node : qAsConst(nodes))
-        node->device->Close();
-    const QDeadlineTimer deadline(boundMs);
-    const QVector<USBNode*> held = nodes;
-    for (USBNode* node : held) {
-        if (node->device->workerThread()->wait(deadline))
-            continue;
-        KM_ERROR(kChannel, "USB worker of {0} did not stop; the program ends without it",
-                 node->device->entry().serialNumber);
-        // Never destroyed: a running thread must not be.
-        node->device->setParent(nullptr);
-        nodes.removeOne(node);
-    }
 }
 
 } // namespace KeltoManager::USB

@@ -27,9 +27,6 @@ class USBDevice;
 class USBSettings : public QObject, public DMX::I_UsbOutputControl {
     Q_OBJECT
 public:
-    // How long the end of the program waits for all workers together.
-    static constexpr int kExitWaitMs = 2000;
-
     // The process-wide register on the system's ports and the process-wide Art-Net controller.
     static USBSettings& instance();
 
@@ -57,11 +54,6 @@ public:
     void startDmxOutputOnOpenInterfaces() override;
     void StopAllDMXOutput();
     void stopAllDmxOutput() override { StopAllDMXOutput(); }
-
-    // Quits every worker thread and waits at most `boundMs` for all of them together. A worker
-    // still busy then (stuck in a write) is logged and left running; it is never destroyed,
-    // so the process can end without waiting for it.
-    void StopAllWorkers(int boundMs = kExitWaitMs);
 
 Q_SIGNALS:
     // The node is about to go; whatever holds it must forget it.

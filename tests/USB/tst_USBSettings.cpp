@@ -145,41 +145,6 @@ private slots:
         QVERIFY(rig.settings.Nodes().isEmpty());
     }
 
-    // The end of the program waits a bounded time; a worker stuck in a write is logged and
-    // left running, never destroyed. The others stop.
-    void stopAllWorkersIsBounded()
-    {
-        USB::SerialTimings timings;
-        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
-        Rig rig(timings);
-        KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
-        rig.addInterface("FREE");
-        USBNode* blocked = rig.node("STUCK");
-        USBNode* free = rig.node("FREE");
-        QVERIFY(Rig::open(blocked, USB::DmxOnly));
-        QVERIFY(Rig::open(free, USB::RdmOnly));
-        stuck.setReading(false);
-        Q_EMIT blocked->device->StartDMXOutput();
-        // The line's buffer fills within a second; then a write waits.
-        QTest::qWait(1500);
-        USBDevice* left = blocked->device;
-        KeltoTest::LogCapture log("USB");
-        Logging::getLogger("USB")->set_level(spdlog::level::err);
-        rig.settings.StopAllWorkers(2000);
-        Logging::getLogger("USB")->set_level(spdlog::level::off);
-        QCOMPARE(rig.settings.Nodes(), QVector<USBNode*>{ free });
-        QVERIFY(left->workerThread()->isRunning());
-        QCOMPARE(log.messages(spdlog::level::err).size(), 1);
-        QVERIFY(free->device->workerThread()->isFinished());
-
-        // Here the write ends after all; the test frees what the program would leave behind.
-        stuck.setReading(true);
-        QVERIFY(left->workerThread()->wait(kWaitMs));
-        delete left;
-        delete blocked->artDevice;
-        delete blocked;
-    }
-
     // The end of the program stops the workers of open interfaces through the shutdown
     // registry: closed and stopping ones are not waited for, one stuck in a write is named.
     void openWorkersStopWithTheProgram()

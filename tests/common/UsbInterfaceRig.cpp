@@ -22,7 +22,6 @@ UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings
 {
 }
 
-UsbInterfaceRig::~UsbInterfaceRig() { settings.StopAllWorkers(); }
 
 UsbInterfaceSim& UsbInterfaceRig::addInterface(const QString& serial)
 {

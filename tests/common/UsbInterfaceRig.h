@@ -29,7 +29,6 @@ struct UsbInterfaceRig {
     static void quietLogs();
 
     explicit UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings = {});
-    ~UsbInterfaceRig();
 
     // A simulated interface listed under that serial number.
     UsbInterfaceSim& addInterface(const QString& serial);
