@@ -43,7 +43,8 @@ std::optional<QByteArray> buildRequest(const QByteArray& destination, quint8 com
 
 std::optional<ArtNet::Packets::RdmReply> parseResponse(const QByteArray& read)
 {
-    const int start = read.indexOf(QByteArray::fromRawData("\xCC\x01", 2));
+    static const char kMarker[] = { char(kStartCode), char(kSubStartCode) };
+    const int start = read.indexOf(QByteArray::fromRawData(kMarker, sizeof(kMarker)));
     if (start < 0)
         return std::nullopt;
     return ArtNet::Packets::parseRdmMessage(read, start + 1, true);

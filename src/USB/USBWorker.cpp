@@ -157,8 +157,13 @@ bool USBWorker::SendDMX(const DMX::DmxOutputBuffer::Frame& levels)
     KM_DEBUG(kChannel, "Writing dmx data");
     QByteArray frame(1 + int(levels.size()), char(RdmFrames::kDmxStartCode));
     std::copy(levels.begin(), levels.end(), frame.begin() + 1);
+    return writeAfterBreak(kDmxBreakBaud, frame);
+}
+
+bool USBWorker::writeAfterBreak(qint32 breakBaud, const QByteArray& frame)
+{
     const char breakByte = 0;
-    serial->SetBaudRate(kDmxBreakBaud);
+    serial->SetBaudRate(breakBaud);
     serial->WriteRaw(&breakByte, 1);
     pause();
     serial->SetBaudRate(kDataBaud);
@@ -174,13 +179,7 @@ bool USBWorker::SendRDMWithBreak(const QByteArray& frame)
     if (!serialOpen())
         return false;
     serial->DiscardInput();
-    serial->SetBaudRate(kRdmBreakBaud);
-    serial->Write(QByteArray(1, '\0'));
-    pause();
-    serial->SetBaudRate(kDataBaud);
-    const bool written = serial->Write(frame);
-    pause();
-    return written;
+    return writeAfterBreak(kRdmBreakBaud, frame);
 }
 
 void USBWorker::ProcessRDMQueue()

@@ -104,6 +104,8 @@ public:
 
 private:
     void sendDmxFrame();
+    // A zero byte at the slower rate is the break; the frame follows at the data rate.
+    bool writeAfterBreak(qint32 breakBaud, const QByteArray& frame);
     void ackTimerTick();
     void loseLine();
     // Drops every queued request; those the engine waits for count as sent.
