@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace KeltoManager::Network {
 namespace {
 
@@ -224,6 +226,12 @@ QString InterfaceController::InterfaceName(int interfaceIndex)
 }
 
 const InterfaceController::Entries& InterfaceController::Listed() { return state().entries; }
+
+int InterfaceController::EnabledCount()
+{
+    const Entries& entries = state().entries;
+    return int(std::count_if(entries.cbegin(), entries.cend(), [](const InterfaceEntry& entry) { return entry.enabled; }));
+}
 
 InterfaceController::Entries::iterator InterfaceController::InterfacesBegin() { return state().entries.begin(); }
 

@@ -44,6 +44,8 @@ public:
 
     // The list as it stands, read-only; valid until the list changes.
     static const Entries& Listed();
+    // How many listed interfaces are enabled: the ones datagrams leave by.
+    static int EnabledCount();
     // Through these the settings window flips `enabled`; nothing else of an entry may change.
     static Entries::iterator InterfacesBegin();
     static Entries::iterator InterfacesEnd();

@@ -172,10 +172,8 @@ void UIConfig::net_selectionChanged(int row, int /*col*/)
 
 void UIConfig::showSelectedCount()
 {
-    int enabled = 0;
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
-        enabled += it->enabled ? 1 : 0;
-    ui->selectedInterfacesLabel->setText(QStringLiteral("Selected Network Interfaces: %1").arg(enabled));
+    ui->selectedInterfacesLabel->setText(
+        QStringLiteral("Selected Network Interfaces: %1").arg(InterfaceController::EnabledCount()));
 }
 
 } // namespace KeltoManager::UI

@@ -8,27 +8,25 @@
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXGrid/DmxGrid.h"
 #include "UI/DMXGrid/GraphicsTextItem.h"
+#include "UI/Validators/DottedQuad.h"
 #include "USB/USBSettings.h"
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACNStream.h"
 #include "sACN/sACN.h"
 #include "ui_DMXGeneratorWindow.h"
 
-#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
 namespace KeltoManager::UI {
 
 namespace {
 
-const QString kOctet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
-const QRegularExpression kAddressPattern(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(kOctet));
 const QHostAddress kFirstSacnGroup(QStringLiteral("239.255.0.1"));
 
 // The address of a complete dotted quad; null for anything on the way to one.
 QHostAddress completeAddress(const QString& text)
 {
-    return kAddressPattern.match(text).hasMatch() ? QHostAddress(text) : QHostAddress();
+    return dottedQuadPattern().match(text).hasMatch() ? QHostAddress(text) : QHostAddress();
 }
 
 } // namespace
@@ -44,15 +42,6 @@ DMXGeneratorWindow::Outputs DMXGeneratorWindow::systemOutputs()
     return outputs;
 }
 
-DMXGeneratorWindow* DMXGeneratorWindow::openWindow()
-{
-    auto* window = new DMXGeneratorWindow(systemOutputs());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(tr("DMX Generator"));
-    window->show();
-    return window;
-}
-
 DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
@@ -63,7 +52,7 @@ DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     ui->setupUi(this);
     // The streams are made for the universe the box shows.
     universe = ui->uniField->value();
-    ui->ipField->setValidator(new QRegularExpressionValidator(kAddressPattern, ui->ipField));
+    ui->ipField->setValidator(new QRegularExpressionValidator(dottedQuadPattern(), ui->ipField));
 
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     scene.setBackgroundBrush(QColor(33, 33, 33));
@@ -160,7 +149,6 @@ void DMXGeneratorWindow::protChanged(int v)
     switch (v) {
     case ArtNetProtocol:
         ui->ipField->setEnabled(true);
-        typedAddress = artNetAddress;
         ui->uniField->setEnabled(true);
         ui->uniField->setRange(0, kArtNetLastUniverse);
         break;
@@ -207,11 +195,12 @@ void DMXGeneratorWindow::uniChanged(int v)
 
 void DMXGeneratorWindow::ipChanged(const QString& v)
 {
-    typedAddress = completeAddress(v);
-    if (protocol == ArtNetProtocol)
-        artNetAddress = typedAddress;
-    if (artNetStream)
-        artNetStream->setAddress(typedAddress);
+    // While sACN is chosen the field shows the universe's group, which is no Art-Net address.
+    if (protocol == ArtNetProtocol) {
+        artNetAddress = completeAddress(v);
+        if (artNetStream)
+            artNetStream->setAddress(artNetAddress);
+    }
     updateStartButton();
 }
 

@@ -58,10 +58,6 @@ public:
     // The program's own controllers, output buffer and published streams.
     static Outputs systemOutputs();
 
-    // What the main window's generator button does: a new generator on the program's own
-    // outputs, titled "DMX Generator", deleted when closed, shown.
-    static DMXGeneratorWindow* openWindow();
-
     explicit DMXGeneratorWindow(const Outputs& outputs, QWidget* parent = nullptr);
     ~DMXGeneratorWindow() override;
 
@@ -103,7 +99,6 @@ private:
     Outputs outputs;
     int protocol = ArtNetProtocol;
     int universe = 0;
-    QHostAddress typedAddress{ QHostAddress::Broadcast };
     QHostAddress artNetAddress{ QHostAddress::Broadcast };
     bool running = false;
     QGraphicsScene scene;

@@ -1,6 +1,5 @@
 #include "UI/DMXView/UIDMXView.h"
 
-#include "ArtNet/ArtNet.h"
 #include "UI/DMXGrid/DMXChannel.h"
 #include "UI/DMXGrid/DmxGrid.h"
 #include "UI/DMXView/DmxMerge.h"
@@ -9,14 +8,6 @@
 #include "ui_UIDMXView.h"
 
 namespace KeltoManager::UI {
-
-UIDMXView* UIDMXView::openWindow()
-{
-    auto* window = new UIDMXView(&ArtNet::ArtNet::instance(), &sACN::sACN::instance());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    return window;
-}
 
 UIDMXView::UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder* feeder, QWidget* parent)
     : QWidget(parent),

@@ -32,10 +32,6 @@ public:
     static constexpr int kTickMs = 25;
     static constexpr int kRefreshMs = 16;
 
-    // What the main window's "DMX View" button does: a new monitor on the program's own
-    // controllers, deleted when closed, shown.
-    static UIDMXView* openWindow();
-
     // The feeder is shared by every monitor; null takes the program's own.
     UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder* feeder = nullptr, QWidget* parent = nullptr);
     ~UIDMXView() override;

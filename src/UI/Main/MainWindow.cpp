@@ -173,7 +173,6 @@ void MainWindow::openNetworkSettings()
 {
     auto* settings = new UIConfig(services.lists.resources, services.lists.lua, services.zenthra);
     settings->setWindowIcon(windowIcon());
-    settings->categoryChanged(0);
     settings->show();
 }
 
@@ -239,9 +238,7 @@ void MainWindow::uiTimerEvent()
         ui.tabWidget->setTabText(1, uiText("ArtNet RDM Devices") + QStringLiteral(" (%1)").arg(onlineResponders));
     }
 
-    int selected = 0;
-    for (const Network::InterfaceEntry& entry : Network::InterfaceController::Listed())
-        selected += entry.enabled ? 1 : 0;
+    const int selected = Network::InterfaceController::EnabledCount();
     QString tip;
     NetIcon shown = NetIcon::Normal;
     if (selected == 0) {

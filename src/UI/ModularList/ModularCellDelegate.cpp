@@ -9,13 +9,14 @@
 #include "UI/ModularList/ModularTree.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/ModularList/WideSpinBox.h"
+#include "UI/Validators/DottedQuad.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegExpValidator>
+#include <QRegularExpressionValidator>
 #include <QTreeWidgetItem>
 
 namespace KeltoManager::UI {
@@ -29,13 +30,6 @@ constexpr int kMaxTextLength = 32;
 // The second mark records that the editor's value was committed.
 const char* const kMadeHere = "kelto_cellEditor";
 const char* const kCommitted = "kelto_committed";
-
-QString addressPattern()
-{
-    const QString part = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
-    return QStringLiteral("^") + part + QStringLiteral("\\.") + part + QStringLiteral("\\.") + part
-           + QStringLiteral("\\.") + part + QStringLiteral("$");
-}
 
 QFont editorFont() { return QFont(QString::fromLatin1(kEditorFont)); }
 
@@ -91,7 +85,8 @@ void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyleOptionViewItem plain(option);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QStyledItemDelegate::paint(painter, plain, index);
-    if (map.isEmpty())
+    // Only coloured, enabled cells get a frame and their own background.
+    if (map.isEmpty() || !map.contains(CellData::kCustomColor) || CellData::isDisabled(map))
         return;
 
     int top = 0;
@@ -120,9 +115,6 @@ void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         left = map.value(CellData::kBorderLeft).toInt();
         right = map.value(CellData::kBorderRight).toInt();
     }
-    if (!map.contains(CellData::kCustomColor) || CellData::isDisabled(map))
-        return;
-
     painter->save();
     painter->fillRect(option.rect, map.value(CellData::kBorderColor).value<QColor>());
     const QColor inside = map.contains(CellData::kBackground2) ? map.value(CellData::kBackground2).value<QColor>()
@@ -167,7 +159,7 @@ QWidget* ModularCellDelegate::makeEditor(QWidget* parent, const QStyleOptionView
         if (kind == QLatin1String("string"))
             line->setMaxLength(kMaxTextLength);
         else
-            line->setValidator(new QRegExpValidator(QRegExp(addressPattern()), line));
+            line->setValidator(new QRegularExpressionValidator(dottedQuadPattern(), line));
         return line;
     }
     if (kind == QLatin1String("int_spin")) {

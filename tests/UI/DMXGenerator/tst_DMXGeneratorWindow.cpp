@@ -226,6 +226,8 @@ private Q_SLOTS:
         rig.chooseProtocol(DMXGeneratorWindow::SacnProtocol);
         QVERIFY(!rig.ipField()->isEnabled());
         QCOMPARE(rig.ipField()->text(), QStringLiteral("239.255.0.1"));
+        // The group shown for sACN never becomes the Art-Net stream's destination.
+        QCOMPARE(rig.artNetStream()->address(), QHostAddress(QStringLiteral("10.0.0.5")));
         rig.chooseProtocol(DMXGeneratorWindow::UsbProtocol);
         rig.chooseProtocol(DMXGeneratorWindow::ArtNetProtocol);
         QVERIFY(rig.ipField()->isEnabled());

@@ -133,6 +133,8 @@ private Q_SLOTS:
 
     void pastedTextTakesTheEditorFont()
     {
+        // Whatever changed the widget's font before, the next text change puts the editor's back.
+        editor()->setFont(QFont(QStringLiteral("Serif"), 20));
         editor()->insertHtml(QStringLiteral("<span style=\"font-family:Serif; font-size:30pt\">x = 1</span>"));
         QCOMPARE(editor()->font().family(), QStringLiteral("Droid Sans Mono"));
         QCOMPARE(editor()->font().pointSize(), 12);
