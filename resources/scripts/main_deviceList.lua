@@ -58,9 +58,11 @@ function main(...)
   loadProfileGroups(...)
 end
 
+-- The names as one comma-separated text; none for a profile that is not loaded.
 local function joinNames(names)
+  names = names or {}
   local parts = {}
-  for index = 0, #(names or {}) do
+  for index = 0, #names do
     parts[#parts + 1] = names[index]
   end
   return table.concat(parts, ",")
