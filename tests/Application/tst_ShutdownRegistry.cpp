@@ -101,6 +101,8 @@ private Q_SLOTS:
     }
 
     // The wait is for all workers together: four stuck ones do not make it four times longer.
+    // The bound only tells one shared wait (2 s) from four in a row (8 s), with room for a
+    // loaded machine.
     void waitIsSharedByAllWorkers()
     {
         LogCapture log("MAIN");
@@ -113,13 +115,13 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!registry.stopAll(250));
+        QVERIFY(!registry.stopAll(2000));
         const qint64 waited = clock.elapsed();
         for (auto& thread : threads) {
             thread->release = true;
             thread->wait();
         }
-        QVERIFY2(waited < 900, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
         QCOMPARE(log.messages(spdlog::level::err).size(), 4);
     }
 
