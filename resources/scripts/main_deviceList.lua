@@ -34,11 +34,7 @@ local timer = 0
 -- Nodes logged once as unsupported.
 local unsupportedLogged = {}
 
-local portPixels = 80
 local selectedBoxColour = { 255, 0, 255 }
-local warningBoxColour = { 255, 160, 0 }
-local idleBoxColour = { 200, 200, 200 }
-local panelLabelColour = { 255, 241, 186 }
 local panelValueColour = { 230, 240, 230 }
 local panelCountColour = { 255, 32, 255 }
 
@@ -58,9 +54,11 @@ function main(...)
   loadProfileGroups(...)
 end
 
+-- The names as one comma-separated text; none for a profile that is not loaded.
 local function joinNames(names)
+  names = names or {}
   local parts = {}
-  for index = 0, #(names or {}) do
+  for index = 0, #names do
     parts[#parts + 1] = names[index]
   end
   return table.concat(parts, ",")
@@ -70,7 +68,7 @@ local function sidePanelRow(name, label, value)
   local row = deviceListSidePanel_headerItem:AddItem()
   _ml_setHidden(row.ptr, true)
   local item = { item = row, Field = "PCFG_" .. name, hidden = true, label = row:getCell(1), value = row:getCell(2) }
-  item.label:setText(label):setTextStyle({ italic = true, pt = 9 }):setTextColor(panelLabelColour)
+  item.label:setText(label):setTextStyle({ italic = true, pt = 9 }):setTextColor(Colors.LABEL)
   item.value:setData("raw_input", "yes")
   for _, pair in ipairs(value.data) do
     item.value:setData(pair[1], pair[2])
@@ -98,7 +96,7 @@ function init()
   header:getCell(1):setTextAlignment(TextAlignment.AlignCenter)
   header:getCell(2):setTextAlignment(TextAlignment.AlignCenter)
   deviceListSidePanel:setColumnSize(1, 250):setColumnSize(2, 145)
-  header:getCell(1):setText("No Selection"):setTextStyle({ pt = 12 }):setTextColor(panelLabelColour)
+  header:getCell(1):setText("No Selection"):setTextStyle({ pt = 12 }):setTextColor(Colors.LABEL)
   header:getCell(2):setText(""):setTextStyle({ pt = 12 }):setTextColor(panelCountColour)
 
   local modes = DevProfiles.dmx_nodes.belcor or {}
@@ -155,9 +153,9 @@ local function drawDevicePorts(device)
     if selected[port] then
       device:setPortBoxColor(port, selectedBoxColour)
     elseif sACN and device:universeOf(universes, port) == 0 then
-      device:setPortBoxColor(port, warningBoxColour)
+      device:setPortBoxColor(port, Colors.PORT_WARNING)
     else
-      device:setPortBoxColor(port, idleBoxColour)
+      device:setPortBoxColor(port, Colors.PORT_IDLE)
     end
   end
 end
@@ -401,8 +399,8 @@ local function SelectPort(device, x, y)
   if not (x > 0 and x < device.gl_sizeX and y > 0 and y < device.gl_sizeY) then
     return false
   end
-  local column = x // portPixels + 1
-  local row = y // portPixels + 1
+  local column = x // device.glscale + 1
+  local row = y // device.glscale + 1
   local port = column
   if row == 2 then
     port = device.ports // 2 + column

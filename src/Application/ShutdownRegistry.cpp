@@ -33,6 +33,15 @@ ShutdownRegistry::Token ShutdownRegistry::addThread(const QString& name, QThread
     return lastToken;
 }
 
+bool ShutdownRegistry::isRegistered(Token token) const
+{
+    for (const Entry& entry : entries) {
+        if (entry.token == token)
+            return true;
+    }
+    return false;
+}
+
 void ShutdownRegistry::remove(Token token)
 {
     for (int i = 0; i < entries.size(); ++i) {
@@ -45,10 +54,11 @@ void ShutdownRegistry::remove(Token token)
 
 bool ShutdownRegistry::stopAll(int waitMs)
 {
-    // Copies: a stop may remove its own entry (a window closing its output on the way).
+    // Copies: a stop may remove entries (a window closing its outputs on the way). One removed
+    // before its turn is not called: what it captured may be gone with its window.
     const QList<Entry> held = entries;
     for (const Entry& entry : held) {
-        if (entry.stop) {
+        if (entry.stop && isRegistered(entry.token)) {
             KM_INFO(kChannel, "Stopping {0}", entry.name);
             entry.stop();
         }

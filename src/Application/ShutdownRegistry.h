@@ -29,11 +29,14 @@ public:
     // Unknown tokens are ignored.
     void remove(Token token);
 
-    // Runs the output stops, asks every worker thread to quit, then waits for all of them
-    // together at most waitMs. Each thread still running then is logged. True when none is.
+    // Runs the output stops (skipping one an earlier stop removed), asks every worker thread to
+    // quit, then waits for all of them together at most waitMs. Each thread still running then
+    // is logged. True when none is.
     bool stopAll(int waitMs = kWorkerWaitMs);
 
 private:
+    bool isRegistered(Token token) const;
+
     struct Entry {
         Token token;
         QString name;

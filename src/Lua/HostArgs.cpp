@@ -104,12 +104,6 @@ ArtNet::ArtRdmDevice* rdmResponder(lua_State* state, int position)
     return controller ? controller->findRdmDevice(address) : nullptr;
 }
 
-void pushText(lua_State* state, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    lua_pushlstring(state, utf8.constData(), size_t(utf8.size()));
-}
-
 void pushFieldValue(lua_State* state, const Config::Field& field)
 {
     switch (field.type) {
@@ -120,7 +114,7 @@ void pushFieldValue(lua_State* state, const Config::Field& field)
         lua_pushinteger(state, field.getValueInt());
         break;
     default:
-        pushText(state, field.getValueString());
+        LuaStack::pushText(state, field.getValueString());
         break;
     }
 }
@@ -130,7 +124,7 @@ void pushFieldTable(lua_State* state, const Config::I_DynamicConfig& record)
     const Config::FieldList& fields = *record.fields();
     lua_createtable(state, 0, fields.size());
     for (const Config::Field* field : fields) {
-        pushText(state, field->name());
+        LuaStack::pushText(state, field->name());
         pushFieldValue(state, *field);
         lua_rawset(state, -3);
     }

@@ -52,7 +52,6 @@ Zenthra::I_ZenthraDevice* zenthraNode(lua_State* state, int position);
 ArtNet::I_ArtNetDevice* artnetDevice(lua_State* state, int position);
 ArtNet::ArtRdmDevice* rdmResponder(lua_State* state, int position);
 
-void pushText(lua_State* state, const QString& text);
 // A field's value by its type: text, integer, or a new table of its bytes.
 void pushFieldValue(lua_State* state, const Config::Field& field);
 // A new table holding every field of the record under its name.

@@ -2,6 +2,7 @@
 
 #include "Lua/HostArgs.h"
 #include "Lua/ListTarget.h"
+#include "Lua/LuaScript/LuaStack.h"
 #include "Lua/Lua.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/UIModularList.h"
@@ -125,7 +126,7 @@ int itemColumnText(lua_State* state)
     const ListTarget target = ListTarget::at(state);
     if (!target.usable)
         return 0;
-    HostArgs::pushText(state, target.row ? target.row->text(HostArgs::smallInteger(state, 3)) : QString());
+    LuaStack::pushText(state, target.row ? target.row->text(HostArgs::smallInteger(state, 3)) : QString());
     return 1;
 }
 

@@ -1,7 +1,6 @@
 #include "Lua/Lua.h"
 
 #include "Logging/Logging.h"
-#include "Lua/HostArgs.h"
 #include "Lua/HostFunctions.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
@@ -24,7 +23,7 @@ constexpr int kTickIntervalMs = 66;
 
 void setGlobalText(lua_State* state, const char* name, const QString& value)
 {
-    HostArgs::pushText(state, value);
+    LuaStack::pushText(state, value);
     lua_setglobal(state, name);
 }
 

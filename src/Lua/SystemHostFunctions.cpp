@@ -51,7 +51,7 @@ QString timeText(const QDateTime& time)
 
 int currentTime(lua_State* state)
 {
-    HostArgs::pushText(state, timeText(QDateTime::currentDateTime()));
+    LuaStack::pushText(state, timeText(QDateTime::currentDateTime()));
     return 1;
 }
 
@@ -74,7 +74,7 @@ int readString(lua_State* state)
         lua_pushnil(state);
         return 1;
     }
-    HostArgs::pushText(state, resources(state).loadString(path));
+    LuaStack::pushText(state, resources(state).loadString(path));
     return 1;
 }
 
@@ -85,7 +85,7 @@ int getFiles(lua_State* state)
                                                                                      : QStringList();
     lua_createtable(state, names.size(), 0);
     for (int i = 0; i < names.size(); ++i) {
-        HostArgs::pushText(state, names.at(i));
+        LuaStack::pushText(state, names.at(i));
         lua_rawseti(state, -2, i + 1);
     }
     return 1;

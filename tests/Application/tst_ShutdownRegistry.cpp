@@ -101,6 +101,8 @@ private Q_SLOTS:
     }
 
     // The wait is for all workers together: four stuck ones do not make it four times longer.
+    // The bound only tells one shared wait (2 s) from four in a row (8 s), with room for a
+    // loaded machine.
     void waitIsSharedByAllWorkers()
     {
         LogCapture log("MAIN");
@@ -113,13 +115,13 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!registry.stopAll(250));
+        QVERIFY(!registry.stopAll(2000));
         const qint64 waited = clock.elapsed();
         for (auto& thread : threads) {
             thread->release = true;
             thread->wait();
         }
-        QVERIFY2(waited < 900, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
         QCOMPARE(log.messages(spdlog::level::err).size(), 4);
     }
 
@@ -142,21 +144,38 @@ private Q_SLOTS:
         QVERIFY(worker.isFinished());
     }
 
-    // A stop may take itself off the registry while it runs (a window closing its own output).
-    void stopMayRemoveItself()
+    // A stop may take entries off the registry while it runs (a window closing its own output,
+    // or another window's). Stops "a", "b", "c"; each pair in `removals` is a stop and the one it
+    // removes when it runs. `runs` are the stops called by two calls of stopAll in a row.
+    void stopsMayRemoveEntries_data()
     {
+        QTest::addColumn<QStringList>("removals");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("itself") << QStringList{ "aa" } << QStringList{ "a", "b", "c", "b", "c" };
+        QTest::newRow("a later one, which then does not run") << QStringList{ "ac" } << QStringList{ "a", "b", "a", "b" };
+        QTest::newRow("an earlier one") << QStringList{ "ca" } << QStringList{ "a", "b", "c", "b", "c" };
+        QTest::newRow("the next one and then itself") << QStringList{ "ab", "aa" } << QStringList{ "a", "c", "c" };
+    }
+
+    void stopsMayRemoveEntries()
+    {
+        QFETCH(QStringList, removals);
+        QFETCH(QStringList, runs);
         ShutdownRegistry registry;
-        int runs = 0;
-        ShutdownRegistry::Token own = 0;
-        own = registry.addOutputStop(QStringLiteral("self"), [&] {
-            ++runs;
-            registry.remove(own);
-        });
-        registry.addOutputStop(QStringLiteral("next"), [&] { ++runs; });
+        QMap<QString, ShutdownRegistry::Token> tokens;
+        QStringList ran;
+        for (const QString name : { "a", "b", "c" }) {
+            tokens[name] = registry.addOutputStop(name, [&, name] {
+                ran.append(name);
+                for (const QString& pair : removals) {
+                    if (pair.at(0) == name.at(0))
+                        registry.remove(tokens.value(pair.mid(1)));
+                }
+            });
+        }
         QVERIFY(registry.stopAll(10));
-        QCOMPARE(runs, 2);
         QVERIFY(registry.stopAll(10));
-        QCOMPARE(runs, 3);
+        QCOMPARE(ran, runs);
     }
 };
 

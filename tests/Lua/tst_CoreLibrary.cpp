@@ -211,10 +211,12 @@ private Q_SLOTS:
         QTest::newRow("alignments") << "{TextAlignment.AlignCenter, TextAlignment.AlignCenterLeft, TextAlignment.AlignCenterRight, "
                                        "TextAlignment.AlignLeading, TextAlignment.AlignTrailing, TextAlignment.AlignBaseline}"
                                     << "{1=int:132,2=int:129,3=int:130,4=int:1,5=int:2,6=int:256}";
-        QTest::newRow("resource functions") << "Resource.readString == _readString and Resource.getFilesInFolder == _getFiles "
-                                               "and Resource.loadString == _loadString and Resource.fileExists == _fileExists "
-                                               "and Resource.folderExists == _folderExists"
-                                            << "true";
+        QTest::newRow("the script folder through Resource")
+            << "{Resource.readString('keltomanager/core/Resource.lua'):find('Resource = {', 1, true) ~= nil, "
+               "Utils.tableContains(Resource.getFilesInFolder('keltomanager/core'), 'Resource.lua'), "
+               "Resource.fileExists('regex.lua'), Resource.fileExists('keltomanager'), Resource.folderExists('keltomanager'), "
+               "type(Resource.loadString('regex.lua'))}"
+            << "{1=true,2=true,3=true,4=false,5=true,6=str:function}";
         QTest::newRow("a script file compiled") << "type(_loadString('regex.lua'))"
                                                 << "str:function";
         QTest::newRow("a missing script file") << "select('#', _loadString('nothing.lua'))"

@@ -60,13 +60,16 @@ struct DeviceListRig {
     bool forwarding = true;
     int sent = 0;
 
-    DeviceListRig()
+    // `beforeInit` runs once the profiles are loaded, before the window initialises the list.
+    explicit DeviceListRig(const QString& beforeInit = QString())
     {
         script = rig.script(QStringLiteral("main_deviceList"));
         // A fresh state: the profile rig's own loading is replaced by the script's.
         script->loadString(QStringLiteral("DevProfiles.__loaded = {} DevProfiles.dmx_nodes = { base_profiles = {} }"));
         script->loadFile(QStringLiteral(":/scripts/main_deviceList.lua"));
         call("main", QStringLiteral("load_profiles:dmx_nodes|!led_nodes|!eth_switches"));
+        if (!beforeInit.isEmpty())
+            script->loadString(beforeInit);
         call("init");
         script->loadString(QString::fromLatin1(kDeviceListHelpers));
         QObject::connect(&rig.zenthra, &I_Zenthra::deviceConfigChanged, [this](I_ZenthraDevice* node) {
@@ -123,9 +126,25 @@ private Q_SLOTS:
         qRegisterMetaType<I_ZenthraDevice*>();
     }
 
+    void initialisedPanel_data()
+    {
+        QTest::addColumn<QString>("beforeInit");
+        QTest::addColumn<QString>("modeItems");
+        QTest::addColumn<QString>("testModeItems");
+        QTest::newRow("with the mode driver's profile")
+            << QString() << "RGB 1pix,RGB 4pix,RGB 16pix,RGBW 1pix,RGBW 4pix,RGBW 16pix,White 1pix,White 4pix,White 16pix,"
+                            "RGB HiPow 1pix,RGBW HiPow 1pix,White HiPow 1pix"
+            << "Off,Blue,Green,Cyan,Red,Magenta,Yellow,White,Rainbow Strip,Parallel Rainbow,RGB Chaser,RGB Random Fade,B&W Chaser,"
+               "White Wave,B&W Random Fade,Black,Show ID";
+        QTest::newRow("without the mode driver's profile") << "DevProfiles.dmx_nodes.belcor = nil" << "" << "";
+    }
+
     void initialisedPanel()
     {
-        DeviceListRig d;
+        QFETCH(QString, beforeInit);
+        QFETCH(QString, modeItems);
+        QFETCH(QString, testModeItems);
+        DeviceListRig d(beforeInit);
         QCOMPARE(d.eval(QStringLiteral("{ui.columns.zenthraModularList, ui.columns.zenthraModularListSidePanel, ui.columns.zenthraErrorPanel}")),
                  QStringLiteral("{1=int:8,2=int:2,3=int:1}"));
         QCOMPARE(d.eval(QStringLiteral("(function() local t = {} for _, r in ipairs(ui.rows[1].children) do "
@@ -134,10 +153,15 @@ private Q_SLOTS:
         QCOMPARE(d.eval(QStringLiteral("{ui.cell(ui.rows[1], 0).text, ui.cell(ui.rows[1], 1).text, ui.rows[1].expanded}")),
                  QStringLiteral("{1=str:No Selection,2=str:,3=true}"));
         QCOMPARE(d.eval(QStringLiteral("ui.cell(panelRow('Mode'), 1).data")),
-                 QStringLiteral("{combo_index=int:0,combo_items=str:RGB 1pix,RGB 4pix,RGB 16pix,RGBW 1pix,RGBW 4pix,RGBW 16pix,White 1pix,"
-                                "White 4pix,White 16pix,RGB HiPow 1pix,RGBW HiPow 1pix,White HiPow 1pix,edit_field=str:combobox,raw_input=str:yes}"));
+                 QStringLiteral("{combo_index=int:0,combo_items=str:%1,edit_field=str:combobox,raw_input=str:yes}").arg(modeItems));
+        QCOMPARE(d.eval(QStringLiteral("ui.cell(panelRow('Test Mode'), 1).data.combo_items")), QStringLiteral("str:%1").arg(testModeItems));
         QCOMPARE(d.eval(QStringLiteral("ui.cell(panelRow('Universe'), 1).data")),
                  QStringLiteral("{btn_state=str:disabled,edit_field=str:string,raw_input=str:yes}"));
+        // Selecting ports and clearing the selection hide the mode rows again.
+        d.addNode("node", QStringLiteral("zenthraD4"));
+        QVERIFY(d.run(QStringLiteral("press(node, {1}) EventHandler('ClearPortSelection')")));
+        QCOMPARE(d.eval(QStringLiteral("{panelRow('Mode').hidden, panelRow('Test Mode').hidden}")), QStringLiteral("{1=true,2=true}"));
+        QVERIFY2(d.rig.reporter.reports.isEmpty(), qPrintable(d.rig.reporter.texts().join('\n')));
     }
 
     void numbering_data()

@@ -115,10 +115,9 @@ bool LuaScript::include(const QString& module)
         return false;
     }
     LuaStack::pushGlobal(luaState, "include");
-    const QByteArray name = module.toUtf8();
     {
         const CollectorPause pause(luaState);
-        lua_pushlstring(luaState, name.constData(), static_cast<size_t>(name.size()));
+        LuaStack::pushText(luaState, module);
     }
     const int status = lua_pcall(luaState, 1, 0, 0);
     if (status != LUA_OK) {
@@ -267,8 +266,7 @@ void LuaScript::pushString(const QString& text)
 {
     if (!reserve(1))
         return;
-    const QByteArray utf8 = text.toUtf8();
-    lua_pushlstring(luaState, utf8.constData(), static_cast<size_t>(utf8.size()));
+    LuaStack::pushText(luaState, text);
     ++argCount;
 }
 

@@ -64,6 +64,12 @@ void pushBytes(lua_State* state, const QByteArray& bytes)
     }
 }
 
+void pushText(lua_State* state, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    lua_pushlstring(state, utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
 QString globalText(lua_State* state, const char* name)
 {
     if (!lua_checkstack(state, 2))

@@ -21,6 +21,9 @@ void pushGlobal(lua_State* state, const char* name);
 // stack slots.
 void pushBytes(lua_State* state, const QByteArray& bytes);
 
+// Pushes the text as a UTF-8 string. Needs one free stack slot.
+void pushText(lua_State* state, const QString& text);
+
 // The global named `name` as textAt reads it; the stack is left as it was. Empty when the
 // stack has no room to read it.
 QString globalText(lua_State* state, const char* name);

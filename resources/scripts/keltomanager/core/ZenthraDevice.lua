@@ -17,10 +17,8 @@ setmetatable(ZenthraDevice, { __call = function(_, node) return ZenthraDevice.ne
 
 local portPixels = 80
 local maxPorts = 16
-local labelColour = { 255, 241, 186 }
 local defaultTextColour = { 200, 200, 200 }
 local containerColour = { 230, 230, 230 }
-local idleBoxColour = { 200, 200, 200 }
 
 -- From the type text: the digits right before the first "u", else the first digit run.
 local function portsOfType(deviceType)
@@ -230,7 +228,7 @@ function ZenthraDevice:createListEntry(list)
     end
   end
   for port = 1, self.ports do
-    self:setPortBoxColor(port, idleBoxColour)
+    self:setPortBoxColor(port, Colors.PORT_IDLE)
   end
   DeviceUIMap[self.PortViewContext] = self
 end
@@ -333,7 +331,7 @@ function ZenthraDevice:drawPorts()
   for port = 1, self.ports do
     local universe = self:universeOf(universes, port)
     if universe == 0 and sACN then
-      self:setPortBoxColor(port, { 255, 160, 0 })
+      self:setPortBoxColor(port, Colors.PORT_WARNING)
     end
     self:setPortUniverse(port, tostring(universe))
     local state = states[port] or 0
@@ -413,7 +411,7 @@ local function drawContentCell(self, entry, cell)
   prepareEditor(cell, entry)
   self:runDrawAction(entry, cell)
   if type(entry.Field) == "string" and string.find(entry.Field, "label_", 1, true) then
-    cell:setTextColor(labelColour)
+    cell:setTextColor(Colors.LABEL)
   end
 end
 
