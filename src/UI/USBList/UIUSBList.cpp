@@ -87,14 +87,15 @@ void UIUSBList::USBRefresh() { rows.refresh(); }
 void UIUSBList::SyncRows()
 {
     const QVector<USBListRow>& list = rows.rows();
+    // By row id, not serial number: a port listed again after its interface was lost has a
+    // new row, with a new interface, at the end.
     for (int tableRow = usbListUI->rowCount() - 1; tableRow >= 0; --tableRow) {
-        const QString serial = usbListUI->item(tableRow, SerialColumn)->text();
-        const bool kept = std::any_of(list.cbegin(), list.cend(),
-                                      [&](const USBListRow& row) { return row.entry.serialNumber == serial; });
+        const quint64 id = usbListUI->item(tableRow, SerialColumn)->data(Qt::UserRole).toULongLong();
+        const bool kept = std::any_of(list.cbegin(), list.cend(), [&](const USBListRow& row) { return row.id == id; });
         if (!kept)
             usbListUI->removeRow(tableRow);
     }
-    // Both keep the order in which ports were first listed, so what is missing comes last.
+    // Both keep the order in which rows were added, so what is missing comes last.
     for (int index = usbListUI->rowCount(); index < list.size(); ++index)
         appendTableRow(index);
     for (int index = 0; index < list.size(); ++index)
@@ -107,7 +108,9 @@ void UIUSBList::appendTableRow(int index)
     usbListUI->insertRow(index);
     usbListUI->setItem(index, PortColumn, centredItem(row.entry.portName));
     usbListUI->setItem(index, NameColumn, centredItem(row.entry.description));
-    usbListUI->setItem(index, SerialColumn, centredItem(row.entry.serialNumber));
+    QTableWidgetItem* serialItem = centredItem(row.entry.serialNumber);
+    serialItem->setData(Qt::UserRole, row.id);
+    usbListUI->setItem(index, SerialColumn, serialItem);
     auto* modeBox = new QComboBox;
     modeBox->addItems({ QStringLiteral("RDM/DMX"), QStringLiteral("RDM"), QStringLiteral("DMX") });
     usbListUI->setCellWidget(index, TypeColumn, modeBox);

@@ -51,7 +51,7 @@ void USBListRows::refresh()
             continue;
         USB::USBNode* node = usb.OpenNode(port);
         connect(node->device, &USB::USBDevice::OpenFailed, this, [this, node] { openFailed(node); });
-        list.append({ port, node, false, false });
+        list.append({ ++lastId, port, node, false, false });
     }
     for (USBListRow& row : list)
         retest(row);

@@ -14,6 +14,9 @@ namespace KeltoManager::UI {
 
 // One listed port of the USB interface list.
 struct USBListRow {
+    // Unique for the run: a port listed again after its row went gets a new row, which a
+    // view must not mistake for the old one.
+    quint64 id = 0;
     USB::SerialPortEntry entry;
     // Null once the interface was removed.
     USB::USBNode* node = nullptr;
@@ -50,6 +53,7 @@ private:
 
     USB::USBSettings& usb;
     QVector<USBListRow> list;
+    quint64 lastId = 0;
 };
 
 } // namespace KeltoManager::UI

@@ -55,6 +55,29 @@ bool waitForState(USBDevice* device, USBDevice::State state)
     return QTest::qWaitFor([&] { return device->state() == state; }, kWaitMs);
 }
 
+// A1, B2 and C3, in that order.
+struct ThreeInterfaces : Rig {
+    ThreeInterfaces()
+    {
+        addInterface("B2");
+        addInterface("C3");
+    }
+
+    // Opens A1 from the window and pulls it out; true once its row is marked lost.
+    bool pullOutFirst(const UIUSBList& window)
+    {
+        click(window, 0, 0);
+        if (!waitForState(device(0), USBDevice::State::Open))
+            return false;
+        first.unplug();
+        // The next RDM frame finds the line gone.
+        controller.flushTod();
+        return QTest::qWaitFor([&] { return rows.rows().first().lost; }, kWaitMs);
+    }
+
+    KeltoTest::UsbInterfaceSim& first = addInterface("A1");
+};
+
 } // namespace
 
 class TestUIUSBList : public QObject {
@@ -205,17 +228,9 @@ private slots:
     // go at the next refresh, with their interfaces.
     void lostAndVanished()
     {
-        Rig rig;
-        KeltoTest::UsbInterfaceSim& pulled = rig.addInterface("A1");
-        rig.addInterface("B2");
-        rig.addInterface("C3");
+        ThreeInterfaces rig;
         UIUSBList window(rig.rows);
-        click(window, 0, 0);
-        QVERIFY(waitForState(rig.device(0), USBDevice::State::Open));
-        pulled.unplug();
-        // The next RDM frame finds the line gone.
-        rig.controller.flushTod();
-        QVERIFY(QTest::qWaitFor([&] { return rig.rows.rows().first().lost; }, kWaitMs));
+        QVERIFY(rig.pullOutFirst(window));
         QCOMPARE(rig.rows.rows().first().node, nullptr);
         window.USBSelectionChanged(0, 0);
 
@@ -226,6 +241,45 @@ private slots:
         QCOMPARE(window.table()->item(0, 2)->text(), QStringLiteral("B2"));
         QCOMPARE(rig.settings.Nodes().size(), 1);
         QCOMPARE(rig.controller.devices().size(), 1);
+    }
+
+    // An interface pulled out and plugged back before the next refresh: its port never left the
+    // list, but its row goes and a new one, with a new interface, comes last. Every row then
+    // acts on the interface it names, and the new interface's state and mode reach the window.
+    void lostAndPluggedBack()
+    {
+        ThreeInterfaces rig;
+        UIUSBList window(rig.rows);
+        QVERIFY(rig.pullOutFirst(window));
+        rig.ports.remove("A1");
+        KeltoTest::UsbInterfaceSim& back = rig.addInterface("A1");
+
+        window.USBRefresh();
+        QTableWidget* table = window.table();
+        QCOMPARE(table->rowCount(), 3);
+        QStringList serials;
+        for (int row = 0; row < table->rowCount(); ++row)
+            serials << table->item(row, 2)->text();
+        QCOMPARE(serials, (QStringList{ "B2", "C3", "A1" }));
+        QCOMPARE(table->item(2, 0)->text(), back.portPath());
+        QCOMPARE(rig.settings.Nodes().size(), 3);
+
+        modeBox(window, 2)->setCurrentIndex(2);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            USBDevice* named = rig.node(table->item(row, 2)->text())->device;
+            click(window, row, 0);
+            QVERIFY(waitForState(named, USBDevice::State::Open));
+            QCOMPARE(rig.settings.OpenDevices(), QVector<USBDevice*>{ named });
+            // Painted again when the worker reports open: the row takes clicks once more.
+            QTRY_VERIFY(table->item(row, 0)->flags() & Qt::ItemIsEnabled);
+            QCOMPARE(colourOf(window, row), kBlue);
+            click(window, row, 0);
+            QVERIFY(waitForState(named, USBDevice::State::Closed));
+            QTRY_VERIFY(table->item(row, 0)->flags() & Qt::ItemIsEnabled);
+            QCOMPARE(colourOf(window, row), kGrey);
+        }
+        QCOMPARE(rig.node("A1")->device->worker()->mode(), 2);
+        QVERIFY(rig.boxes.isEmpty());
     }
 };
 
