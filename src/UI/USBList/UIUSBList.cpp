@@ -33,8 +33,6 @@ QTableWidgetItem* centredItem(const QString& text)
 
 } // namespace
 
-UIUSBList::UIUSBList() : UIUSBList(USBListRows::instance()) {}
-
 UIUSBList::UIUSBList(USBListRows& rows, QWidget* parent) : QWidget(parent), rows(rows), timer(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -20,8 +20,6 @@ public:
     static constexpr int kRefreshIntervalMs = 2000;
 
     explicit UIUSBList(USBListRows& rows, QWidget* parent = nullptr);
-    // On the process-wide rows.
-    UIUSBList();
     ~UIUSBList() override;
 
     QTableWidget* table() const { return usbListUI; }
