@@ -228,7 +228,7 @@ void DMXGeneratorWindow::startGen()
         break;
     default:
         if (outputs.usb)
-            outputs.usb->startDmxOutputOnOpenInterfaces();
+            outputs.usb->startDmxOutput();
         break;
     }
 }
