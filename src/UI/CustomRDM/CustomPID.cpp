@@ -61,8 +61,7 @@ CustomPID::CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm)
     pidEdit = new QLineEdit(this);
     pidEdit->setObjectName(QStringLiteral("PIDEdit"));
     pidEdit->setMaxLength(6);
-    pidMessage = new FieldMessage(pidEdit, this);
-    pidMessage->setObjectName(QStringLiteral("PIDEditMessage"));
+    pidMessage = noteFor(pidEdit, this);
     pidRow->addWidget(pidLabel);
     pidRow->addWidget(pidEdit);
     pidRow->addWidget(pidMessage, 1);
@@ -89,8 +88,6 @@ CustomPID::CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm)
 
     setWindowTitle(tr("Custom PID - %1").arg(deviceLabel()));
 
-    // A note stays until its field is changed.
-    connect(pidEdit, &QLineEdit::textChanged, pidMessage, [this] { pidMessage->setProblem(QString()); });
     connect(getButton, &QPushButton::clicked, this, [this] { send(false); });
     connect(setButton, &QPushButton::clicked, this, [this] { send(true); });
     connect(&rdm, &RDM::RDMProcessor::CustomMessageGetResponse, this, &CustomPID::GetResponse);
@@ -108,14 +105,20 @@ QWidget* CustomPID::buildValueTab(ValueField& field, int width, const char* tabN
     field.edit = new QLineEdit(tab);
     field.edit->setObjectName(QLatin1String(objectName));
     field.edit->setMaxLength(maxLength);
-    field.message = new FieldMessage(field.edit, tab);
-    field.message->setObjectName(QLatin1String(objectName) + QStringLiteral("Message"));
+    field.message = noteFor(field.edit, tab);
     layout->addWidget(field.edit);
     layout->addWidget(field.message);
     layout->addStretch();
-    FieldMessage* message = field.message;
-    connect(field.edit, &QLineEdit::textChanged, message, [message] { message->setProblem(QString()); });
     return tab;
+}
+
+FieldMessage* CustomPID::noteFor(QLineEdit* edit, QWidget* parent)
+{
+    auto* note = new FieldMessage(edit, parent);
+    note->setObjectName(edit->objectName() + QStringLiteral("Message"));
+    // A note stays until its field is changed.
+    connect(edit, &QLineEdit::textChanged, note, [note] { note->setProblem(QString()); });
+    return note;
 }
 
 QWidget* CustomPID::buildRawTab()

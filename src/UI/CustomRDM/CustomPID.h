@@ -56,6 +56,8 @@ private:
 
     QWidget* buildValueTab(ValueField& field, int width, const char* tabName, const char* objectName, int maxLength);
     QWidget* buildRawTab();
+    // The note beside an edit, named after it, saying why its text was refused.
+    FieldMessage* noteFor(QLineEdit* edit, QWidget* parent);
     // The PID typed; none, with a note beside the field, when the text is not one.
     std::optional<quint16> typedPid();
     // The parameter data the current tab holds; none, with a note beside the field, when its
