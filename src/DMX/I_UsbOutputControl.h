@@ -7,9 +7,10 @@ namespace KeltoManager::DMX {
 class I_UsbOutputControl {
 public:
     virtual ~I_UsbOutputControl() = default;
-    // StartDMXOutput on every interface that is open now.
-    virtual void startDmxOutputOnOpenInterfaces() = 0;
-    // StopDMXOutput on every interface.
+    // StartDMXOutput on every interface that is open now, and on each one that opens until
+    // the output is stopped.
+    virtual void startDmxOutput() = 0;
+    // StopDMXOutput on every interface; one that opens later stays silent.
     virtual void stopAllDmxOutput() = 0;
 };
 

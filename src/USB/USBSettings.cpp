@@ -64,6 +64,8 @@ USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
         entry, [entry, &portList, waits] { return std::make_unique<QtSerial>(entry, portList, waits); }, this);
     // Queued: the device must not be deleted inside its own signal.
     connect(node->device, &USBDevice::DestroyDevice, this, &USBSettings::DestroyDevice, Qt::QueuedConnection);
+    connect(node->device, &USBDevice::StateChanged, this,
+            [this, device = node->device] { deviceStateChanged(device); });
     node->artDevice = artNet.addUSBDevice(node->device);
     nodes.append(node);
     return node;
@@ -106,14 +108,23 @@ QVector<USBDevice*> USBSettings::OpenDevices() const
     return open;
 }
 
-void USBSettings::startDmxOutputOnOpenInterfaces()
+void USBSettings::startDmxOutput()
 {
+    dmxOutputOn = true;
     for (USBDevice* device : OpenDevices())
+        Q_EMIT device->StartDMXOutput();
+}
+
+void USBSettings::deviceStateChanged(USBDevice* device)
+{
+    // Its port is open now: it joins the output at once.
+    if (dmxOutputOn && device->state() == USBDevice::State::Open)
         Q_EMIT device->StartDMXOutput();
 }
 
 void USBSettings::StopAllDMXOutput()
 {
+    dmxOutputOn = false;
     for (const USBNode* node : qAsConst(nodes))
         Q_EMIT node->device->StopDMXOutput();
 }

@@ -49,9 +49,9 @@ public:
 
     // The interfaces the user has open: their worker thread runs and is not being closed.
     QVector<USBDevice*> OpenDevices() const;
-    // StartDMXOutput on every open interface; an interface closed and opened again goes on
-    // sending until StopDMXOutput.
-    void startDmxOutputOnOpenInterfaces() override;
+    // StartDMXOutput on every open interface, and on every interface that opens (again) until
+    // StopAllDMXOutput.
+    void startDmxOutput() override;
     void StopAllDMXOutput();
     void stopAllDmxOutput() override { StopAllDMXOutput(); }
 
@@ -64,11 +64,15 @@ public Q_SLOTS:
     void DestroyDevice(KeltoManager::USB::USBDevice* dev);
 
 private:
+    void deviceStateChanged(USBDevice* device);
+
     ArtNet::I_ArtNet& artNet;
     const I_PortEnumerator& ports;
     const SerialTimings timings;
     QVector<USBNode*> nodes;
     std::vector<std::unique_ptr<ArtNet::I_ArtNetDevice>> detachedArtDevices;
+    // The generator sends to the USB interfaces.
+    bool dmxOutputOn = false;
 };
 
 } // namespace KeltoManager::USB

@@ -71,7 +71,7 @@ private slots:
         QVERIFY(Rig::open(a, USB::DmxOnly));
         QCOMPARE(rig.settings.OpenDevices(), QVector<USBDevice*>{ a->device });
         DMX::I_UsbOutputControl& generatorSide = rig.settings;
-        generatorSide.startDmxOutputOnOpenInterfaces();
+        generatorSide.startDmxOutput();
         QVERIFY(QTest::qWaitFor([&] { return simA.dmxFrameCount() >= 2; }, kWaitMs));
         generatorSide.stopAllDmxOutput();
         QTest::qWait(150);
@@ -81,6 +81,50 @@ private slots:
         a->device->Close();
         QVERIFY(rig.settings.OpenDevices().isEmpty());
         Q_UNUSED(b)
+    }
+
+    // While the generator sends to USB, an interface that opens gets the output at once, and
+    // one that closes or goes drops out while the others go on; after Stop, none gets it.
+    void outputFollowsInterfacesThatOpenAndClose()
+    {
+        Rig rig;
+        KeltoTest::UsbInterfaceSim& simA = rig.addInterface("A1");
+        KeltoTest::UsbInterfaceSim& simB = rig.addInterface("B2");
+        USBNode* a = rig.node("A1");
+        USBNode* b = rig.node("B2");
+        const auto framesGrow = [](KeltoTest::UsbInterfaceSim& sim, int by) {
+            const int from = sim.dmxFrameCount();
+            return QTest::qWaitFor([&] { return sim.dmxFrameCount() >= from + by; }, kWaitMs);
+        };
+        DMX::I_UsbOutputControl& generatorSide = rig.settings;
+        generatorSide.startDmxOutput(); // nothing open yet
+
+        QVERIFY(Rig::open(a, USB::DmxOnly));
+        QVERIFY(framesGrow(simA, 2));
+        QVERIFY(Rig::open(b, USB::RdmAndDmx));
+        QVERIFY(framesGrow(simB, 2));
+
+        QVERIFY(Rig::close(a));
+        const int closedAt = simA.dmxFrameCount();
+        QVERIFY(framesGrow(simB, 3));
+        QCOMPARE(simA.dmxFrameCount(), closedAt);
+        QVERIFY(Rig::open(a, USB::DmxOnly));
+        QVERIFY(framesGrow(simA, 2));
+
+        rig.settings.RemoveNode(b);
+        QVERIFY(framesGrow(simA, 3));
+
+        // Stopped while A is closed: A opens again silent. Its first discovery, which takes
+        // many frame periods, gives the time to see that.
+        QVERIFY(Rig::close(a));
+        generatorSide.stopAllDmxOutput();
+        simA.line().addResponder(uid(1));
+        const int silentFrom = simA.dmxFrameCount();
+        QSignalSpy started(a->device, &USBDevice::StartDMXOutput);
+        QVERIFY(Rig::open(a, USB::RdmAndDmx));
+        QVERIFY(QTest::qWaitFor([&] { return rig.responder(uid(1)) != nullptr; }, kWaitMs));
+        QCOMPARE(started.size(), 0);
+        QCOMPARE(simA.dmxFrameCount(), silentFrom);
     }
 
     // Removing an interface: its responders are reported offline while they still name it,

@@ -7,7 +7,7 @@ namespace KeltoTest {
 // The USB interfaces' DMX output as the generator drives it.
 class FakeUsbOutput : public KeltoManager::DMX::I_UsbOutputControl {
 public:
-    void startDmxOutputOnOpenInterfaces() override
+    void startDmxOutput() override
     {
         ++starts;
         running = true;

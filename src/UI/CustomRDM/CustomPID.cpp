@@ -7,7 +7,7 @@
 #include "UI/CustomRDM/CustomRDMResponse.h"
 #include "UI/HexEdit/HexEdit.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
-#include "Wire/ByteReader.h"
+#include "UI/Validators/FieldMessage.h"
 #include "Wire/ByteWriter.h"
 
 #include <QGridLayout>
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -27,6 +28,17 @@ namespace {
 const char* const kChannel = "RDM";
 
 QString hexPid(quint16 pid) { return QString::number(pid, 16); }
+
+quint32 largestOf(int width) { return quint32((quint64(1) << (8 * width)) - 1); }
+
+// What a field of `width` bytes takes, said where its text is refused.
+QString allowedNumbers(int width)
+{
+    return CustomPID::tr("Type 0 to %1, or 0x%2 to 0x%3.")
+        .arg(largestOf(width))
+        .arg(QString(2 * width, QLatin1Char('0')))
+        .arg(largestOf(width), 0, 16);
+}
 
 } // namespace
 
@@ -49,8 +61,10 @@ CustomPID::CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm)
     pidEdit = new QLineEdit(this);
     pidEdit->setObjectName(QStringLiteral("PIDEdit"));
     pidEdit->setMaxLength(6);
+    pidMessage = noteFor(pidEdit, this);
     pidRow->addWidget(pidLabel);
     pidRow->addWidget(pidEdit);
+    pidRow->addWidget(pidMessage, 1);
     grid->addLayout(pidRow, 0, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout();
@@ -65,9 +79,9 @@ CustomPID::CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm)
 
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
-    tabWidget->addTab(buildValueTab(byteEdit, "tab_2", "byteEdit", 4), QStringLiteral("  1 Byte  "));
-    tabWidget->addTab(buildValueTab(byteEditDouble, "tab_3", "byteEditDouble", 6), QStringLiteral("  2 Bytes  "));
-    tabWidget->addTab(buildValueTab(byteEditQuad, "tab_4", "byteEditQuad", 10), QStringLiteral("  4 Bytes  "));
+    tabWidget->addTab(buildValueTab(valueFields[0], 1, "tab_2", "byteEdit", 4), QStringLiteral("  1 Byte  "));
+    tabWidget->addTab(buildValueTab(valueFields[1], 2, "tab_3", "byteEditDouble", 6), QStringLiteral("  2 Bytes  "));
+    tabWidget->addTab(buildValueTab(valueFields[2], 4, "tab_4", "byteEditQuad", 10), QStringLiteral("  4 Bytes  "));
     tabWidget->addTab(buildRawTab(), QStringLiteral("  Raw  "));
     tabWidget->setCurrentIndex(3);
     grid->addWidget(tabWidget, 1, 0, 1, 3);
@@ -81,17 +95,30 @@ CustomPID::CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm)
     connect(&rdm, &RDM::RDMProcessor::CustomMessageTimeout, this, &CustomPID::MessageTimeout);
 }
 
-QWidget* CustomPID::buildValueTab(QLineEdit*& edit, const char* tabName, const char* objectName, int maxLength)
+QWidget* CustomPID::buildValueTab(ValueField& field, int width, const char* tabName, const char* objectName,
+                                  int maxLength)
 {
     auto* tab = new QWidget();
     tab->setObjectName(QLatin1String(tabName));
     auto* layout = new QVBoxLayout(tab);
-    edit = new QLineEdit(tab);
-    edit->setObjectName(QLatin1String(objectName));
-    edit->setMaxLength(maxLength);
-    layout->addWidget(edit);
+    field.width = width;
+    field.edit = new QLineEdit(tab);
+    field.edit->setObjectName(QLatin1String(objectName));
+    field.edit->setMaxLength(maxLength);
+    field.message = noteFor(field.edit, tab);
+    layout->addWidget(field.edit);
+    layout->addWidget(field.message);
     layout->addStretch();
     return tab;
+}
+
+FieldMessage* CustomPID::noteFor(QLineEdit* edit, QWidget* parent)
+{
+    auto* note = new FieldMessage(edit, parent);
+    note->setObjectName(edit->objectName() + QStringLiteral("Message"));
+    // A note stays until its field is changed.
+    connect(edit, &QLineEdit::textChanged, note, [note] { note->setProblem(QString()); });
+    return note;
 }
 
 QWidget* CustomPID::buildRawTab()
@@ -122,36 +149,56 @@ QWidget* CustomPID::buildRawTab()
     return tab;
 }
 
-QByteArray CustomPID::ParseNumber(const QString& text)
+std::optional<quint32> CustomPID::ParseNumber(const QString& text, quint32 maximum)
 {
+    // Strict: no sign, no spaces, and only a lower-case "0x" before hex digits.
+    static const QRegularExpression number(QStringLiteral("^(?:0x([0-9A-Fa-f]+)|([0-9]+))$"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool hex = match.capturedLength(1) > 0;
     bool ok = false;
-    quint32 number = 0;
-    if (text.size() > 1 && text.startsWith(QLatin1String("0x")))
-        number = text.midRef(2).toUInt(&ok, 16);
-    else
-        number = text.toUInt(&ok, 10);
-    QByteArray bytes(4, '\0');
-    Wire::ByteWriter(bytes).u32be(0, ok ? number : 0);
-    return bytes;
+    const qulonglong value = match.captured(hex ? 1 : 2).toULongLong(&ok, hex ? 16 : 10);
+    if (!ok || value > maximum)
+        return std::nullopt;
+    return quint32(value);
 }
 
-QByteArray CustomPID::CurrentData() const
+std::optional<quint16> CustomPID::typedPid()
+{
+    const std::optional<quint32> pid = ParseNumber(pidEdit->text(), largestOf(2));
+    if (!pid)
+        pidMessage->setProblem(tr("Not a PID. %1").arg(allowedNumbers(2)));
+    return pid ? std::optional<quint16>(quint16(*pid)) : std::nullopt;
+}
+
+std::optional<QByteArray> CustomPID::CurrentData()
 {
     const QWidget* tab = tabWidget->currentWidget();
-    if (tab == byteEdit->parentWidget())
-        return ParseNumber(byteEdit->text()).right(1);
-    if (tab == byteEditDouble->parentWidget())
-        return ParseNumber(byteEditDouble->text()).right(2);
-    if (tab == byteEditQuad->parentWidget())
-        return ParseNumber(byteEditQuad->text());
+    for (const ValueField& field : valueFields) {
+        if (tab != field.edit->parentWidget())
+            continue;
+        const std::optional<quint32> value = ParseNumber(field.edit->text(), largestOf(field.width));
+        if (!value) {
+            field.message->setProblem(tr("Not a %1-byte value. %2").arg(field.width).arg(allowedNumbers(field.width)));
+            return std::nullopt;
+        }
+        QByteArray bytes(field.width, '\0');
+        Wire::ByteWriter(bytes).be(0, field.width, *value);
+        return bytes;
+    }
     return rawData;
 }
 
 void CustomPID::send(bool isSet)
 {
-    const quint16 pid = Wire::ByteReader(ParseNumber(pidEdit->text())).u16be(2);
-    const QByteArray data = CurrentData();
-    const int sendID = isSet ? rdm.SendCustomSet(device, pid, data) : rdm.SendCustomGet(device, pid, data);
+    // Both fields are judged, so that each refused one shows its note.
+    const std::optional<quint16> typed = typedPid();
+    const std::optional<QByteArray> data = CurrentData();
+    if (!typed || !data)
+        return;
+    const quint16 pid = *typed;
+    const int sendID = isSet ? rdm.SendCustomSet(device, pid, *data) : rdm.SendCustomGet(device, pid, *data);
     if (sendID >= 0) {
         pending.append({ pid, sendID });
         return;

@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QVector>
 
+#include <array>
+#include <optional>
+
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
@@ -18,6 +21,7 @@ class RDMProcessor;
 
 namespace KeltoManager::UI {
 
+class FieldMessage;
 class HexEdit;
 
 // Sends any parameter to one responder as a raw GET or SET through the RDM engine and shows
@@ -29,9 +33,8 @@ public:
     // The responder's record lives for the whole run.
     CustomPID(ArtNet::ArtRdmDevice* device, RDM::RDMProcessor& rdm);
 
-    // "0x" and hex digits, or decimal digits, as an unsigned 32-bit number, high byte first;
-    // anything else gives 0.
-    static QByteArray ParseNumber(const QString& text);
+    // Decimal digits, or "0x" and hex digits, up to `maximum`; anything else is no number.
+    static std::optional<quint32> ParseNumber(const QString& text, quint32 maximum);
 
 public Q_SLOTS:
     void GetResponse(int sendID, ushort pid, bool ack, QByteArray data);
@@ -44,10 +47,22 @@ private:
         int sendID;
     };
 
-    QWidget* buildValueTab(QLineEdit*& edit, const char* tabName, const char* objectName, int maxLength);
+    // A tab of one number of `width` bytes, sent high byte first.
+    struct ValueField {
+        int width = 1;
+        QLineEdit* edit = nullptr;
+        FieldMessage* message = nullptr;
+    };
+
+    QWidget* buildValueTab(ValueField& field, int width, const char* tabName, const char* objectName, int maxLength);
     QWidget* buildRawTab();
-    // The parameter data the current tab holds.
-    QByteArray CurrentData() const;
+    // The note beside an edit, named after it, saying why its text was refused.
+    FieldMessage* noteFor(QLineEdit* edit, QWidget* parent);
+    // The PID typed; none, with a note beside the field, when the text is not one.
+    std::optional<quint16> typedPid();
+    // The parameter data the current tab holds; none, with a note beside the field, when its
+    // text is not a number of the tab's size.
+    std::optional<QByteArray> CurrentData();
     void send(bool isSet);
     // Takes the request off the list; false when this dialog did not send it.
     bool takePending(int sendID, quint16 pid);
@@ -60,10 +75,9 @@ private:
     QVector<PendingRequest> pending;
 
     QLineEdit* pidEdit;
+    FieldMessage* pidMessage;
     QTabWidget* tabWidget;
-    QLineEdit* byteEdit = nullptr;
-    QLineEdit* byteEditDouble = nullptr;
-    QLineEdit* byteEditQuad = nullptr;
+    std::array<ValueField, 3> valueFields;
     QSpinBox* byteAmount = nullptr;
     HexEdit* hexEdit = nullptr;
 };

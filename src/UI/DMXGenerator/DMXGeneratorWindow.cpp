@@ -9,13 +9,16 @@
 #include "UI/DMXGrid/DmxGrid.h"
 #include "UI/DMXGrid/GraphicsTextItem.h"
 #include "UI/Validators/DottedQuad.h"
+#include "UI/Validators/FieldMessage.h"
 #include "USB/USBSettings.h"
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACNStream.h"
 #include "sACN/sACN.h"
 #include "ui_DMXGeneratorWindow.h"
 
+#include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 namespace KeltoManager::UI {
 
@@ -27,6 +30,27 @@ const QHostAddress kFirstSacnGroup(QStringLiteral("239.255.0.1"));
 QHostAddress completeAddress(const QString& text)
 {
     return dottedQuadPattern().match(text).hasMatch() ? QHostAddress(text) : QHostAddress();
+}
+
+bool universeAllowed(int protocol, int universe)
+{
+    switch (protocol) {
+    case DMXGeneratorWindow::ArtNetProtocol:
+        return universe >= 0 && universe <= DMXGeneratorWindow::kArtNetLastUniverse;
+    case DMXGeneratorWindow::SacnProtocol:
+        return universe >= sACN::E131::kFirstUniverse && universe <= sACN::E131::kLastUniverse;
+    default:
+        return true; // USB interfaces send no universe number
+    }
+}
+
+QString universeRange(int protocol)
+{
+    if (protocol == DMXGeneratorWindow::SacnProtocol)
+        return DMXGeneratorWindow::tr("sACN universes are %1 to %2.")
+            .arg(sACN::E131::kFirstUniverse)
+            .arg(sACN::E131::kLastUniverse);
+    return DMXGeneratorWindow::tr("Art-Net universes are 0 to %1.").arg(DMXGeneratorWindow::kArtNetLastUniverse);
 }
 
 } // namespace
@@ -52,7 +76,11 @@ DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     ui->setupUi(this);
     // The streams are made for the universe the box shows.
     universe = ui->uniField->value();
+    ui->uniField->setMaximum(kUniverseBoxMaximum);
     ui->ipField->setValidator(new QRegularExpressionValidator(dottedQuadPattern(), ui->ipField));
+    universeMessage = new FieldMessage(ui->uniField, ui->setupFrame);
+    universeMessage->setObjectName(QStringLiteral("uniMessage"));
+    ui->setupLayout->addWidget(universeMessage, 2, 0, 1, 3);
 
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     scene.setBackgroundBrush(QColor(33, 33, 33));
@@ -72,8 +100,13 @@ DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     }
 
     connect(ui->protField, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DMXGeneratorWindow::protChanged);
+    // The boxes report a value only when editing ends (keyboard tracking is off in the form);
+    // what is being typed only decides whether Start can be pressed.
     connect(ui->uniField, QOverload<int>::of(&QSpinBox::valueChanged), this, &DMXGeneratorWindow::uniChanged);
-    connect(ui->ipField, &QLineEdit::textChanged, this, &DMXGeneratorWindow::ipChanged);
+    connect(ui->uniField->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            &DMXGeneratorWindow::updateStartButton);
+    connect(ui->ipField, &QLineEdit::editingFinished, this, [this] { ipChanged(ui->ipField->text()); });
+    connect(ui->ipField, &QLineEdit::textChanged, this, &DMXGeneratorWindow::updateStartButton);
     connect(ui->startBtn, &QPushButton::pressed, this, &DMXGeneratorWindow::startGen);
     connect(ui->stopBtn, &QPushButton::pressed, this, &DMXGeneratorWindow::stopGen);
     connect(&ticker, &QTimer::timeout, this, &DMXGeneratorWindow::updateFunction);
@@ -86,6 +119,7 @@ DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     connect(ui->chaseSpeedSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::chaseSpeedChanged);
     connect(ui->chaseWidthSlider, &QSlider::valueChanged, this, &DMXGeneratorWindow::chaseWidthChanged);
     connect(ui->chaseFillCheckbox, &QCheckBox::stateChanged, this, &DMXGeneratorWindow::chaseFillChanged);
+    updateStartButton();
 }
 
 DMXGeneratorWindow::~DMXGeneratorWindow()
@@ -145,19 +179,23 @@ void DMXGeneratorWindow::updateFunction()
 
 void DMXGeneratorWindow::protChanged(int v)
 {
+    // What was typed for the protocol being left still counts for it.
+    commitEdits();
     protocol = v;
     switch (v) {
     case ArtNetProtocol:
         ui->ipField->setEnabled(true);
+        ui->ipField->setText(artNetAddress.toString());
         ui->uniField->setEnabled(true);
-        ui->uniField->setRange(0, kArtNetLastUniverse);
         break;
     case SacnProtocol:
         ui->ipField->setEnabled(false);
         ui->uniField->setEnabled(true);
-        if (universe < sACN::E131::kFirstUniverse)
+        if (universe == 0) {
+            const QSignalBlocker quiet(ui->uniField);
             universe = sACN::E131::kFirstUniverse;
-        ui->uniField->setRange(sACN::E131::kFirstUniverse, sACN::E131::kLastUniverse);
+            ui->uniField->setValue(universe);
+        }
         break;
     default:
         ui->ipField->clear();
@@ -166,31 +204,35 @@ void DMXGeneratorWindow::protChanged(int v)
         break;
     }
     uniChanged(universe);
-    updateStartButton();
 }
 
 void DMXGeneratorWindow::uniChanged(int v)
 {
-    if (protocol == ArtNetProtocol) {
-        ui->ipField->setText(artNetAddress.toString());
-        if (artNetStream)
-            artNetStream->setAddress(artNetAddress);
-    }
+    universe = v;
+    // A universe the protocol cannot send stays as typed, marked; the outputs keep the last
+    // one they could.
+    const bool usable = universeAllowed(protocol, v);
+    if (protocol == ArtNetProtocol && artNetStream)
+        artNetStream->setAddress(artNetAddress);
     if (protocol == SacnProtocol) {
-        const QHostAddress group = sACN::E131::universeGroup(ushort(v));
-        ui->ipField->setText(group.toString());
-        if (sacnStream)
-            sacnStream->setAddress(group);
-        if (outputs.sacn)
-            outputs.sacn->setReceiveUniverse(this, ushort(v));
+        if (usable) {
+            const QHostAddress group = sACN::E131::universeGroup(ushort(v));
+            ui->ipField->setText(group.toString());
+            if (sacnStream)
+                sacnStream->setAddress(group);
+            if (outputs.sacn)
+                outputs.sacn->setReceiveUniverse(this, ushort(v));
+        } else {
+            ui->ipField->clear();
+        }
     } else if (outputs.sacn) {
         outputs.sacn->releaseReceiveUniverse(this);
     }
-    if (artNetStream)
+    if (usable && artNetStream)
         artNetStream->setUniverse(ushort(v));
-    if (sacnStream)
+    if (usable && sacnStream)
         sacnStream->setUniverse(ushort(v));
-    universe = v;
+    updateStartButton();
 }
 
 void DMXGeneratorWindow::ipChanged(const QString& v)
@@ -204,14 +246,36 @@ void DMXGeneratorWindow::ipChanged(const QString& v)
     updateStartButton();
 }
 
+void DMXGeneratorWindow::commitEdits()
+{
+    for (QSpinBox* box : { ui->uniField, ui->startChSpin, ui->endChSpin })
+        box->interpretText();
+    if (protocol == ArtNetProtocol)
+        ipChanged(ui->ipField->text());
+}
+
+bool DMXGeneratorWindow::checkSetup()
+{
+    bool isNumber = false;
+    const int shown = ui->uniField->locale().toInt(ui->uniField->text(), &isNumber);
+    const bool universeUsable = protocol == UsbProtocol || (isNumber && universeAllowed(protocol, shown));
+    universeMessage->setProblem(universeUsable ? QString() : universeRange(protocol));
+    return !universeMessage->hasProblem()
+           && (protocol != ArtNetProtocol || !completeAddress(ui->ipField->text()).isNull());
+}
+
 void DMXGeneratorWindow::updateStartButton()
 {
-    ui->startBtn->setEnabled(!running && (protocol != ArtNetProtocol || !artNetAddress.isNull()));
+    const bool usable = checkSetup();
+    ui->startBtn->setEnabled(!running && usable);
 }
 
 void DMXGeneratorWindow::startGen()
 {
-    if (running || (protocol == ArtNetProtocol && artNetAddress.isNull()))
+    if (running)
+        return;
+    commitEdits();
+    if (!checkSetup())
         return;
     running = true;
     ui->startBtn->setEnabled(false);
@@ -228,7 +292,7 @@ void DMXGeneratorWindow::startGen()
         break;
     default:
         if (outputs.usb)
-            outputs.usb->startDmxOutputOnOpenInterfaces();
+            outputs.usb->startDmxOutput();
         break;
     }
 }

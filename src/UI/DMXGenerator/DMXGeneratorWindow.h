@@ -33,6 +33,7 @@ struct GeneratorStreams;
 namespace KeltoManager::UI {
 
 class DMXChannel;
+class FieldMessage;
 class GraphicsTextItem;
 
 // A test-signal generator for one DMX universe. Every 33 ms it computes the 512 values of the
@@ -46,6 +47,8 @@ public:
     static constexpr int kBlinkTicks = 23;
     static constexpr quint16 kArtNetPort = 6454;
     static constexpr int kArtNetLastUniverse = 32767; // 15-bit Port-Address
+    // The universe box takes six digits, so a number it cannot take whole is never a universe.
+    static constexpr int kUniverseBoxMaximum = 999999;
 
     // Where the values go. `usb` may be null: then no USB interface is driven.
     struct Outputs {
@@ -92,10 +95,16 @@ protected:
 
 private:
     void buildScene();
-    // Start needs a complete destination while Art-Net is chosen.
+    // The fields take effect when their editing ends; Start takes what they show.
+    void commitEdits();
+    // Whether the chosen protocol can send what the fields show: a universe in its range and,
+    // for Art-Net, a complete destination. Marks an unusable universe beside its box.
+    bool checkSetup();
+    // Start only while stopped and the set-up is usable.
     void updateStartButton();
 
     std::unique_ptr<Ui::DMXGeneratorWindow> ui;
+    FieldMessage* universeMessage = nullptr;
     Outputs outputs;
     int protocol = ArtNetProtocol;
     int universe = 0;

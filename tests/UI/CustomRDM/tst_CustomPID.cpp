@@ -10,12 +10,12 @@
 #include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
+#include "common/ShownNote.h"
 #include "sim/RdmSimResponder.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
-#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -35,7 +35,7 @@ namespace E120 = KeltoTest::E120;
 
 namespace {
 
-quint16 pidOf(const QString& text) { return qFromBigEndian<quint16>(CustomPID::ParseNumber(text).constData() + 2); }
+quint16 pidOf(const QString& text) { return quint16(CustomPID::ParseNumber(text, 0xFFFF).value_or(0)); }
 
 } // namespace
 
@@ -78,6 +78,11 @@ class TestCustomPID : public QObject {
     }
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    static QString noteBeside(const CustomPID& dialog, const QString& field)
+    {
+        return KeltoTest::shownNote(dialog, field + QStringLiteral("Message"), field);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -149,16 +154,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         QTest::newRow("2 bytes for a hex PID") << 1 << "0x00F0" << "0x1234" << false << "GET 00f0 1234";
         QTest::newRow("decimal PID") << 1 << "240" << "0x1234" << false << "GET 00f0 1234";
-        QTest::newRow("1 byte keeps the low 8 bits") << 0 << "0x1000" << "300" << false << "GET 1000 2c";
+        QTest::newRow("hex digits in either case") << 1 << "0xf0" << "0xaBcD" << false << "GET 00f0 abcd";
+        QTest::newRow("largest 1-byte value") << 0 << "0x1000" << "255" << false << "GET 1000 ff";
+        QTest::newRow("largest 1-byte value in hex") << 0 << "0x1000" << "0xFF" << true << "SET 1000 ff";
         QTest::newRow("4 bytes high byte first") << 2 << "0x0082" << "0xDEADBEEF" << true << "SET 0082 deadbeef";
         QTest::newRow("largest decimal") << 2 << "96" << "4294967295" << false << "GET 0060 ffffffff";
-        QTest::newRow("out of range counts as 0") << 2 << "96" << "4294967296" << false << "GET 0060 00000000";
-        QTest::newRow("not a number counts as 0") << 1 << "96" << "12z" << false << "GET 0060 0000";
-        QTest::newRow("negative counts as 0") << 1 << "96" << "-1" << false << "GET 0060 0000";
-        QTest::newRow("invalid PID is PID 0") << 1 << "zz" << "1" << false << "GET 0000 0001";
-        QTest::newRow("0x alone is 0") << 0 << "0x" << "0x" << false << "GET 0000 00";
-        QTest::newRow("upper-case 0X is no prefix") << 0 << "0X10" << "16" << false << "GET 0000 10";
-        QTest::newRow("PID keeps the low 16 bits") << 0 << "65632" << "1" << false << "GET 0060 01";
+        QTest::newRow("largest 2-byte value, leading zeros") << 1 << "00096" << "065535" << false << "GET 0060 ffff";
+        QTest::newRow("largest PID") << 0 << "65535" << "0" << false << "GET ffff 00";
+        QTest::newRow("PID 0 typed") << 0 << "0x0" << "0x0" << false << "GET 0000 00";
         QTest::newRow("raw without bytes") << 3 << "0x0060" << "" << false << "GET 0060";
         QTest::newRow("raw bytes typed") << 3 << "0x00f0" << "a1B2c3" << true << "SET 00f0 a1b2c3";
     }
@@ -185,6 +188,70 @@ private Q_SLOTS:
             made += QLatin1Char(' ') + QString::fromLatin1(request.data.toHex());
         QCOMPARE(made, sent);
         QVERIFY(boxes.isEmpty());
+    }
+
+    // Text that is not a number of the field's size is refused beside its field and nothing
+    // is sent: neither a PID 0 nor the number's low bytes.
+    void refusedInput_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pidNote");
+        QTest::addColumn<QString>("valueNote");
+        const QString pidRule = QStringLiteral("Not a PID. Type 0 to 65535, or 0x0000 to 0xffff.");
+        const QString byteRule = QStringLiteral("Not a 1-byte value. Type 0 to 255, or 0x00 to 0xff.");
+        const QString wordRule = QStringLiteral("Not a 2-byte value. Type 0 to 65535, or 0x0000 to 0xffff.");
+        const QString quadRule = QStringLiteral("Not a 4-byte value. Type 0 to 4294967295, or 0x00000000 to 0xffffffff.");
+        QTest::newRow("letters for a PID") << 3 << "xyz" << "" << pidRule << "";
+        QTest::newRow("upper-case 0X") << 3 << "0X82" << "" << pidRule << "";
+        QTest::newRow("0x alone") << 3 << "0x" << "" << pidRule << "";
+        QTest::newRow("PID past 16 bits") << 3 << "65536" << "" << pidRule << "";
+        QTest::newRow("no PID") << 3 << "" << "" << pidRule << "";
+        QTest::newRow("signed PID") << 3 << "+130" << "" << pidRule << "";
+        QTest::newRow("letters for a byte") << 0 << "0x0082" << "abc" << "" << byteRule;
+        QTest::newRow("negative byte") << 0 << "0x0082" << "-1" << "" << byteRule;
+        QTest::newRow("byte past 255") << 0 << "0x0082" << "300" << "" << byteRule;
+        QTest::newRow("no byte") << 0 << "0x0082" << "" << "" << byteRule;
+        QTest::newRow("2 bytes past 65535") << 1 << "0x0082" << "65536" << "" << wordRule;
+        QTest::newRow("2 bytes with a space") << 1 << "0x0082" << "1 2" << "" << wordRule;
+        QTest::newRow("4 bytes past 32 bits") << 2 << "0x0082" << "4294967296" << "" << quadRule;
+        QTest::newRow("4 bytes, 0X") << 2 << "0x0082" << "0XDEADBEEF" << "" << quadRule;
+        QTest::newRow("both refused") << 0 << "0X82" << "300" << pidRule << byteRule;
+    }
+
+    void refusedInput()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, pid);
+        QFETCH(QString, value);
+        QFETCH(QString, pidNote);
+        QFETCH(QString, valueNote);
+        ArtRdmDevice* record = addResponder(1, "Truss 1");
+        const int before = userRequests().size();
+        CustomPID* dialog = open(record);
+        fillCustomPid(*dialog, tab, pid, value);
+        pressCustomPid(*dialog, false);
+        pressCustomPid(*dialog, true);
+
+        QCOMPARE(userRequests().size(), before);
+        QVERIFY(boxes.isEmpty());
+        static const char* const valueEdits[] = { "byteEdit", "byteEditDouble", "byteEditQuad" };
+        const QString valueEdit = tab < 3 ? QLatin1String(valueEdits[tab]) : QStringLiteral("byteEdit");
+        QCOMPARE(noteBeside(*dialog, QStringLiteral("PIDEdit")), pidNote);
+        QCOMPARE(noteBeside(*dialog, valueEdit), valueNote);
+
+        // Changing a refused field takes its note away; the request then goes.
+        auto* pidEdit = dialog->findChild<QLineEdit*>(QStringLiteral("PIDEdit"));
+        pidEdit->setText(QStringLiteral("0x0082"));
+        QCOMPARE(noteBeside(*dialog, QStringLiteral("PIDEdit")), QString());
+        if (tab < 3) {
+            dialog->findChild<QLineEdit*>(valueEdit)->setText(QStringLiteral("1"));
+            QCOMPARE(noteBeside(*dialog, valueEdit), QString());
+        }
+        pressCustomPid(*dialog, false);
+        QCOMPARE(userRequests().size(), before + 1);
+        QCOMPARE(userRequests().last().pid, quint16(0x0082));
     }
 
     // The byte count resizes the raw data: typed bytes stay, new ones are zero.

@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -401,6 +402,16 @@ private:
             return generator->isRunning() && generator->levels().count('\0') < generator->levels().size();
         }, 3000);
         save(generator, "dmx-generator", filled);
+        // Stopped, on sACN, with a universe sACN cannot send typed in.
+        click(generator->findChild<QPushButton*>(QStringLiteral("stopBtn")));
+        generator->findChild<QComboBox*>(QStringLiteral("protField"))->setCurrentIndex(UI::DMXGeneratorWindow::SacnProtocol);
+        auto* universe = generator->findChild<QSpinBox*>(QStringLiteral("uniField"));
+        universe->setFocus();
+        universe->selectAll();
+        QTest::keyClicks(universe, QStringLiteral("64000"));
+        QTest::keyClick(universe, Qt::Key_Return);
+        QTest::qWait(300);
+        save(generator, "dmx-generator-universe", !generator->isRunning());
         generator->close();
     }
 
@@ -537,6 +548,14 @@ private:
         QTest::keyClicks(hex, QString::fromLatin1(kNewLabel.toHex()));
         QTest::qWait(300);
         save(dialog, "custom-pid", true);
+        // Text that is no PID, and a value too large for one byte: refused beside the fields.
+        pid->selectAll();
+        QTest::keyClicks(pid, QStringLiteral("0X82"));
+        dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(0);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("byteEdit")), QStringLiteral("300"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("getButton")));
+        QTest::qWait(300);
+        save(dialog, "custom-pid-refused", true);
         if (auto* response = topLevel<UI::CustomRDMResponse>()) {
             save(response, "custom-pid-response", answered);
             response->close();
