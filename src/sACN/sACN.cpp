@@ -19,7 +19,7 @@ sACN& sACN::instance()
 }
 
 sACN::sACN(Network::I_NetworkAccess& network, const QUuid& sourceCid, QObject* parent)
-    : I_sACN(parent), network(network), cid(sourceCid), ageingTimer(this)
+    : I_sACN(parent), network(network), ownCid(sourceCid), ageingTimer(this)
 {
     ageingTimer.setObjectName(QStringLiteral("ageingTimer")); // so tests find it
     KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
@@ -76,7 +76,7 @@ I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, u
         KM_WARN(kChannel, "No stream made to {0}: {1}", address, sACNStream::kRefusedAddressReason);
         return nullptr;
     }
-    auto* stream = new sACNStream(*this, cid, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
+    auto* stream = new sACNStream(*this, ownCid, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
     streams.append(stream);
     return stream;
 }

@@ -39,7 +39,7 @@ public:
 
     // The sources seen in universe discovery, in order of first appearance.
     const QList<sACNActiveUnis*>& activeSources() const { return sources; }
-    QUuid sourceCid() const { return cid; }
+    QUuid sourceCid() const { return ownCid; }
 
 public Q_SLOTS:
     void setReceiveUniverse(const QObject* requester, ushort universe) override;
@@ -58,7 +58,7 @@ private:
     sACNActiveUnis* sourceFor(const QByteArray& cid);
 
     Network::I_NetworkAccess& network;
-    const QUuid cid;
+    const QUuid ownCid;
     QList<sACNActiveUnis*> sources;
     // One watched universe per requester; a group stays joined while any requester holds it.
     struct ReceiveRequest {

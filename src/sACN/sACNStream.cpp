@@ -8,7 +8,7 @@
 
 namespace KeltoManager::sACN {
 
-sACNStream::sACNStream(I_sACN& controller, const QUuid& cid, const QHostAddress& address, ushort universe,
+sACNStream::sACNStream(I_sACN& controller, const QUuid& sourceCid, const QHostAddress& address, ushort universe,
                        ushort intervalMs, const QByteArray& data, QObject* parent)
     : I_sACNStream(parent),
       controller(controller),
@@ -16,7 +16,7 @@ sACNStream::sACNStream(I_sACN& controller, const QUuid& cid, const QHostAddress&
       universeNumber(universe),
       intervalMs(intervalMs),
       slotValues(data),
-      cid(cid)
+      cid(sourceCid)
 {
     connect(&timer, &QTimer::timeout, this, &sACNStream::timerSlot);
 }

@@ -15,8 +15,8 @@ public:
     // Why an address is refused (see E131::isDataDestination), for the log.
     static constexpr const char* kRefusedAddressReason = "sACN data goes to IPv4 addresses of universes 1 to 63999 only";
 
-    // `cid` is the controller's source CID.
-    sACNStream(I_sACN& controller, const QUuid& cid, const QHostAddress& address, ushort universe, ushort intervalMs,
+    // `sourceCid` is the controller's, the same for all its streams.
+    sACNStream(I_sACN& controller, const QUuid& sourceCid, const QHostAddress& address, ushort universe, ushort intervalMs,
                const QByteArray& data, QObject* parent = nullptr);
 
     QHostAddress address() const override { return destination; }
