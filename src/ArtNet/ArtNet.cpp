@@ -388,9 +388,8 @@ void ArtNet::TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node)
     const std::optional<Packets::TodData> tod = Packets::parseTodData(datagram);
     if (!tod)
         return;
-    updateZenthraResponderCount(node, tod->port, tod->uids.size());
-    if (tod->uidTotal > kMaxUidTotal)
-        return;
+    updateZenthraResponderCount(node, tod->port, tod->portResponderCount());
+    // A port of more than 200 responders is listed in several blocks: each adds its own.
     const quint16 portAddress = quint16((tod->net << 8) | tod->address);
     for (const QByteArray& uid : tod->uids)
         sightOnNode(uid, node, portAddress);

@@ -41,8 +41,6 @@ public:
     static constexpr int kTodRequestIntervalMs = 1000;
     static constexpr int kAckTimerTickMs = 100;
     static constexpr int kResponderTickMs = 100;
-    // An ArtTodData announcing more responders on its port than this is not taken.
-    static constexpr int kMaxUidTotal = 200;
     // Nodes and responders are kept for the whole run; new ones beyond these are ignored.
     static constexpr int kMaxNodes = 4096;
     static constexpr int kMaxResponders = 32768;

@@ -27,6 +27,10 @@ inline constexpr quint16 kFlags = 0x7000;
 inline constexpr quint16 kLengthMask = 0x0FFF; // the length part of a flags-and-length field
 inline constexpr quint8 kDmpVectorSetProperty = 0x02;
 inline constexpr quint8 kAddressAndDataType = 0xA1;
+// Options bit of a data packet: the source stops sending this universe.
+inline constexpr quint8 kOptionStreamTerminated = 0x40;
+// A source that stops sends this many terminated packets, and nothing after them.
+inline constexpr int kTerminationPackets = 3;
 
 // Byte offsets from the start of the UDP payload.
 namespace Offset {

@@ -26,15 +26,17 @@ public Q_SLOTS:
     // The requester gives up its universe; the group is left once no requester holds it. A
     // requester that is destroyed gives its universe up by itself.
     virtual void releaseReceiveUniverse(const QObject* requester) = 0;
-    // A stopped stream to `address` with a copy of `data` padded or cut to 512 slots; null
-    // when the universe is outside 1..63999. The controller owns it.
+    // A stopped stream to `address` with a copy of `data` padded or cut to 512 slots, sending
+    // the controller's one source CID; null when the universe is outside 1..63999. The
+    // controller owns it.
     virtual KeltoManager::sACN::I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs,
                                                            const QByteArray& data)
         = 0;
-    // Stops the stream and deletes it once control is back in the event loop, so it may be
-    // called from the stream's own signal. A stream this controller does not hold is left alone.
+    // Stops the stream (a running one sends its three terminated packets) and deletes it once
+    // control is back in the event loop, so it may be called from the stream's own signal. A
+    // stream this controller does not hold is left alone.
     virtual void removeStream(KeltoManager::sACN::I_sACNStream* stream) = 0;
-    // Sends one data packet of the stream now.
+    // Sends one data packet of the stream now, with the stream's sequence number and options.
     virtual void sendDataPacket(const KeltoManager::sACN::I_sACNStream& stream) = 0;
 
 Q_SIGNALS:

@@ -13,11 +13,13 @@ static constexpr const char* kChannel = "sACN";
 
 sACN& sACN::instance()
 {
-    static sACN controller(Network::systemNetwork());
+    // One CID per run, made with the controller at start-up.
+    static sACN controller(Network::systemNetwork(), QUuid::createUuid());
     return controller;
 }
 
-sACN::sACN(Network::I_NetworkAccess& network, QObject* parent) : I_sACN(parent), network(network), ageingTimer(this)
+sACN::sACN(Network::I_NetworkAccess& network, const QUuid& sourceCid, QObject* parent)
+    : I_sACN(parent), network(network), ownCid(sourceCid), ageingTimer(this)
 {
     ageingTimer.setObjectName(QStringLiteral("ageingTimer")); // so tests find it
     KM_CORE_LOG(spdlog::level::info, "Initializing SACN");
@@ -74,16 +76,19 @@ I_sACNStream* sACN::createStream(const QHostAddress& address, ushort universe, u
         KM_WARN(kChannel, "No stream made to {0}: {1}", address, sACNStream::kRefusedAddressReason);
         return nullptr;
     }
-    auto* stream = new sACNStream(*this, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
+    auto* stream = new sACNStream(*this, ownCid, address, universe, intervalMs, data.leftJustified(kStreamSlots, '\0', true), this);
     streams.append(stream);
     return stream;
 }
 
 void sACN::removeStream(I_sACNStream* stream)
 {
-    if (!stream || !streams.removeOne(stream))
+    if (!stream || !streams.contains(stream))
         return;
+    // A running stream ends on the wire before it goes; the stop also ends its ticks, so
+    // nothing is sent between now and its deletion.
     stream->stop();
+    streams.removeOne(stream);
     stream->deleteLater();
 }
 
@@ -101,6 +106,7 @@ void sACN::sendDataPacket(const I_sACNStream& stream)
     fields.sourceName = kStreamSourceName;
     fields.priority = kStreamPriority;
     fields.sequence = stream.sequence();
+    fields.options = stream.options();
     fields.universe = E131::universeOfDestination(stream.address());
     fields.dmxData = QByteArray(1, '\0') + stream.data().left(kStreamSlots);
     QNetworkDatagram datagram(E131::buildDataPacket(fields), stream.address(), E131::kPort);

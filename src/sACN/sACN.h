@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QUuid>
 
 namespace KeltoManager::Network {
 class I_NetworkAccess;
@@ -29,13 +30,16 @@ public:
     // The process-wide controller on the system's network, made on first use.
     static sACN& instance();
 
-    explicit sACN(Network::I_NetworkAccess& network, QObject* parent = nullptr);
+    // `sourceCid` identifies this program as an sACN source: every stream sends it, so
+    // receivers, which tell sources apart by CID, see one source for the whole run.
+    sACN(Network::I_NetworkAccess& network, const QUuid& sourceCid, QObject* parent = nullptr);
     ~sACN() override;
     sACN(const sACN&) = delete;
     sACN& operator=(const sACN&) = delete;
 
     // The sources seen in universe discovery, in order of first appearance.
     const QList<sACNActiveUnis*>& activeSources() const { return sources; }
+    QUuid sourceCid() const { return ownCid; }
 
 public Q_SLOTS:
     void setReceiveUniverse(const QObject* requester, ushort universe) override;
@@ -54,6 +58,7 @@ private:
     sACNActiveUnis* sourceFor(const QByteArray& cid);
 
     Network::I_NetworkAccess& network;
+    const QUuid ownCid;
     QList<sACNActiveUnis*> sources;
     // One watched universe per requester; a group stays joined while any requester holds it.
     struct ReceiveRequest {

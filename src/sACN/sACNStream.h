@@ -15,8 +15,9 @@ public:
     // Why an address is refused (see E131::isDataDestination), for the log.
     static constexpr const char* kRefusedAddressReason = "sACN data goes to IPv4 addresses of universes 1 to 63999 only";
 
-    sACNStream(I_sACN& controller, const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data,
-               QObject* parent = nullptr);
+    // `sourceCid` is the controller's, the same for all its streams.
+    sACNStream(I_sACN& controller, const QUuid& sourceCid, const QHostAddress& address, ushort universe, ushort intervalMs,
+               const QByteArray& data, QObject* parent = nullptr);
 
     QHostAddress address() const override { return destination; }
     ushort port() const override { return destinationPort; }
@@ -26,6 +27,7 @@ public:
     const QByteArray& data() const override { return slotValues; }
     QUuid CID() const override { return cid; }
     uchar sequence() const override { return nextSequence; }
+    quint8 options() const override { return packetOptions; }
 
 public Q_SLOTS:
     // An address of no valid universe, or the discovery group, is refused and logged.
@@ -33,12 +35,14 @@ public Q_SLOTS:
     void setPort(ushort port) override { destinationPort = port; }
     void setUniverse(ushort universe) override { universeNumber = universe; }
     void setInterval(ushort interval) override { intervalMs = interval; }
-    void stop() override { timer.stop(); }
+    void stop() override;
     void start() override { timer.start(intervalMs); }
     void setData(const QByteArray& data) override { slotValues = data; }
     void timerSlot();
 
 private:
+    void sendTermination();
+
     I_sACN& controller;
     QHostAddress destination;
     ushort destinationPort = 0;
@@ -48,6 +52,11 @@ private:
     QTimer timer{ this }; // a child, so the running interval can be looked at
     const QUuid cid;
     uchar nextSequence = 0;
+    quint8 packetOptions = 0;
+    // A stop from a receiver of `send` comes before the tick's packet has advanced the
+    // sequence: the tick sends the end once it has.
+    bool inTick = false;
+    bool endAfterTick = false;
 };
 
 } // namespace KeltoManager::sACN

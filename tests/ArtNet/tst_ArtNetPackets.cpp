@@ -43,15 +43,17 @@ QByteArray dmxFixture()
     return ArtNetNodeSim::dmx(0x0123, levels, 0x42);
 }
 
-// Port 3 of Port-Address 0x0105 lists `uidCount` responders and carries the first
-// `uidsCarried` of them, whatever the count says.
-QByteArray todDataFixture(int uidCount, int uidsCarried)
+// A block of port 3 of Port-Address 0x0105 whose UidCount says `uidCount` and which carries
+// `uidsCarried` UIDs, whatever the count says; UidTotal is `uidTotal`, or the count.
+QByteArray todDataFixture(int uidCount, int uidsCarried, int uidTotal = -1)
 {
     QVector<QByteArray> uids;
     for (int i = 1; i <= uidsCarried; ++i)
         uids.append(RdmSimResponder::numberedUid(quint32(i)));
     QByteArray tod = ArtNetRdmPorts::todData(3, 0x0105, uids).first();
-    tod[25] = char(uidCount); // UidTotal, low byte
+    const int total = uidTotal < 0 ? uidCount : uidTotal;
+    tod[24] = char(total >> 8); // UidTotal, high byte first
+    tod[25] = char(total & 0xFF);
     tod[27] = char(uidCount); // UidCount
     return tod;
 }
@@ -253,26 +255,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("uidCount");
         QTest::addColumn<int>("carried");
+        QTest::addColumn<int>("uidTotal");
         QTest::addColumn<int>("expected");
-        QTest::newRow("three of three") << 3 << 3 << 3;
-        QTest::newRow("count beyond the datagram") << 200 << 2 << 2;
-        QTest::newRow("none") << 0 << 0 << 0;
-        QTest::newRow("fewer announced than carried") << 1 << 3 << 1;
+        QTest::addColumn<int>("portCount");
+        QTest::newRow("three of three") << 3 << 3 << 3 << 3 << 3;
+        QTest::newRow("count beyond the datagram") << 200 << 2 << 200 << 2 << 200;
+        QTest::newRow("none") << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("fewer announced than carried") << 1 << 3 << 1 << 1 << 1;
+        // The blocks of a table of more than 200.
+        QTest::newRow("first block of 255") << 200 << 200 << 255 << 200 << 255;
+        QTest::newRow("last block of 255, padded to a full block") << 55 << 200 << 255 << 55 << 255;
+        QTest::newRow("last block of 255, cut short") << 55 << 30 << 255 << 30 << 255;
+        QTest::newRow("block of a table of 65535") << 200 << 200 << 65535 << 200 << 65535;
+        QTest::newRow("UidTotal left at 0") << 3 << 3 << 0 << 3 << 3;
     }
     void todData()
     {
         QFETCH(int, uidCount);
         QFETCH(int, carried);
+        QFETCH(int, uidTotal);
         QFETCH(int, expected);
-        QByteArray datagram = todDataFixture(uidCount, carried);
+        QFETCH(int, portCount);
+        QByteArray datagram = todDataFixture(uidCount, carried, uidTotal);
         datagram.append(char(0xEE)); // a partial UID is never taken
         const std::optional<Packets::TodData> tod = Packets::parseTodData(datagram);
         QVERIFY(tod);
         QCOMPARE(tod->port, quint8(3));
         QCOMPARE(tod->net, quint8(1));
         QCOMPARE(tod->address, quint8(5));
-        QCOMPARE(tod->uidTotal, quint16(uidCount));
+        QCOMPARE(tod->uidTotal, quint16(uidTotal));
         QCOMPARE(tod->uids.size(), expected);
+        QCOMPARE(tod->portResponderCount(), portCount);
         for (int i = 0; i < expected; ++i)
             QCOMPARE(tod->uids[i], RdmSimResponder::numberedUid(quint32(i + 1)));
     }

@@ -389,29 +389,72 @@ private Q_SLOTS:
         QVERIFY(rig.controller.rdmDevices().isEmpty());
     }
 
-    // A port that lists more than 200 responders is not taken; the count is still written.
-    void uidTotalLimit_data()
+    // A port of more than 200 responders is listed in blocks of at most 200: the UIDs of every
+    // block are taken, however the blocks come, and only those a block really carries. Every
+    // responder is reachable, and a Zenthra node's port counts the whole table.
+    void tableInSeveralBlocks_data()
     {
-        QTest::addColumn<int>("uidTotal");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("padded");
+        QTest::addColumn<int>("lastBlockBytes"); // -1: whole
+        QTest::addColumn<bool>("lastBlockFirst");
         QTest::addColumn<int>("taken");
-        QTest::newRow("200") << 200 << 200;
-        QTest::newRow("201") << 201 << 0;
+        QTest::newRow("200 in one block") << 200 << false << -1 << false << 200;
+        QTest::newRow("201 in two blocks") << 201 << false << -1 << false << 201;
+        QTest::newRow("255, the last block padded to a full one") << 255 << true << -1 << false << 255;
+        QTest::newRow("255, the last block first") << 255 << false << -1 << true << 255;
+        // 28 header bytes, 30 whole UIDs and half of the next.
+        QTest::newRow("255, the last block cut short") << 255 << false << 28 + 30 * 6 + 3 << false << 230;
+        QTest::newRow("600 in three blocks") << 600 << true << -1 << false << 600;
     }
-    void uidTotalLimit()
+    void tableInSeveralBlocks()
     {
-        QFETCH(int, uidTotal);
+        QFETCH(int, total);
+        QFETCH(bool, padded);
+        QFETCH(int, lastBlockBytes);
+        QFETCH(bool, lastBlockFirst);
         QFETCH(int, taken);
         Rig rig;
         FakeZenthraDevice* zenthraNode = addZenthra(rig.zenthra, ZenthraPorts(), ip(kNodeA));
-        rig.addNode(kNodeA);
+        I_ArtNetDevice* node = rig.addNode(kNodeA);
         QVector<QByteArray> uids;
-        for (int i = 0; i < uidTotal; ++i)
-            uids.append(RdmSimResponder::numberedUid(0x10000 + quint32(i)));
-        // The first block carries 200 of them.
-        rig.receive(ArtNetRdmPorts::todData(3, 0x0001, uids).first(), ip(kNodeA));
+        for (int i = 0; i < total; ++i)
+            uids.append(uid(0x10000 + i));
+        // The last UID carried answers RDM.
+        rig.rdm(kNodeA).addResponder(0x0001, uids[taken - 1]);
+        QList<QByteArray> blocks = ArtNetRdmPorts::todData(3, 0x0001, uids, padded);
+        QCOMPARE(blocks.size(), (total + 199) / 200);
+        if (lastBlockBytes >= 0)
+            blocks.last().truncate(lastBlockBytes);
+        if (lastBlockFirst)
+            blocks.move(blocks.size() - 1, 0);
+        for (const QByteArray& block : qAsConst(blocks))
+            rig.receive(block, ip(kNodeA));
+
         QCOMPARE(rig.added.size(), taken);
-        QCOMPARE(rig.online.size(), 0);
-        QCOMPARE(countAt(zenthraNode->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue(), 2), 200);
+        QCOMPARE(node->rdmDevices().size(), taken);
+        for (int i = 0; i < taken; ++i) {
+            const ArtRdmDevice* record = rig.responder(uids[i]);
+            QVERIFY2(record, qPrintable(QString::number(i)));
+            QCOMPARE(record->parentDevice, node);
+            QCOMPARE(record->portAddress, quint16(0x0001));
+        }
+        QCOMPARE(countAt(zenthraNode->config()->getField(QStringLiteral("RDM_Device_Count"))->getValue(), 2), total);
+
+        int sendID = -1;
+        rig.controller.rdmGet(uids[taken - 1], E120::DeviceInfo, QByteArray(), &sendID, 7);
+        const QList<QNetworkDatagram> sent = rig.exchange();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(readRdm(sent.first()).destination, uids[taken - 1]);
+        QCOMPARE(rig.replies.size(), 1);
+        QCOMPARE(rig.replies.first()[0].value<ArtRdmDevice*>(), rig.responder(uids[taken - 1]));
+
+        // Listed again: the same records, refreshed.
+        rig.online.clear();
+        for (const QByteArray& block : qAsConst(blocks))
+            rig.receive(block, ip(kNodeA));
+        QCOMPARE(rig.added.size(), taken);
+        QCOMPARE(rig.online.size(), taken);
     }
 
     // Responders are kept for the run: beyond the bound, on either road, a new one is logged
@@ -425,13 +468,12 @@ private Q_SLOTS:
         I_ArtNetDevice* line = rig.addUsb(&usb);
         rig.addNode(kNodeA);
         KeltoTest::LogCapture log("ARTNET");
-        // Listings of 200 each: a port announcing more is not taken.
-        for (int first = 0; first < ArtNet::kMaxResponders; first += ArtNet::kMaxUidTotal) {
-            QVector<QByteArray> uids;
-            for (int n = first; n < qMin(first + ArtNet::kMaxUidTotal, ArtNet::kMaxResponders); ++n)
-                uids.append(uid(n));
-            rig.receive(ArtNetRdmPorts::todData(1, 0x0001, uids).first(), ip(kNodeA));
-        }
+        // One port's table, in blocks of 200.
+        QVector<QByteArray> uids;
+        for (int n = 0; n < ArtNet::kMaxResponders; ++n)
+            uids.append(uid(n));
+        for (const QByteArray& block : ArtNetRdmPorts::todData(1, 0x0001, uids))
+            rig.receive(block, ip(kNodeA));
         QCOMPARE(rig.controller.rdmDevices().size(), ArtNet::kMaxResponders);
         QCOMPARE(rig.added.size(), ArtNet::kMaxResponders);
 

@@ -11,8 +11,8 @@ namespace KeltoTest {
 // An sACN output stream that sends nothing; tick() reports a packet and advances the sequence.
 class FakesACNStream : public KeltoManager::sACN::I_sACNStream {
 public:
-    FakesACNStream(const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data)
-        : destination(address), universeNumber(universe), periodMs(intervalMs), values(data), cid(QUuid::createUuid())
+    FakesACNStream(const QUuid& cid, const QHostAddress& address, ushort universe, ushort intervalMs, const QByteArray& data)
+        : destination(address), universeNumber(universe), periodMs(intervalMs), values(data), cid(cid)
     {
     }
 
@@ -24,6 +24,7 @@ public:
     const QByteArray& data() const override { return values; }
     QUuid CID() const override { return cid; }
     uchar sequence() const override { return nextSequence; }
+    quint8 options() const override { return 0; }
 
     void setAddress(const QHostAddress& address) override { destination = address; }
     void setPort(ushort) override {}
@@ -50,8 +51,8 @@ private:
     uchar nextSequence = 0;
 };
 
-// An sACN controller without sockets: owns its streams, notes the universes asked for, and
-// hands on what a test feeds it as received data.
+// An sACN controller without sockets: owns its streams (all with its one CID), notes the
+// universes asked for, and hands on what a test feeds it as received data.
 class FakesACN : public KeltoManager::sACN::I_sACN {
 public:
     void setReceiveUniverse(const QObject*, ushort universe) override { receiveRequests.append(universe); }
@@ -59,7 +60,7 @@ public:
     KeltoManager::sACN::I_sACNStream* createStream(const QHostAddress& address, ushort universe, ushort intervalMs,
                                                    const QByteArray& data) override
     {
-        auto* stream = new FakesACNStream(address, universe, intervalMs, data.leftJustified(512, '\0', true));
+        auto* stream = new FakesACNStream(cid, address, universe, intervalMs, data.leftJustified(512, '\0', true));
         streams.append(stream);
         return stream;
     }
@@ -71,6 +72,7 @@ public:
     void sendDataPacket(const KeltoManager::sACN::I_sACNStream&) override {}
     ~FakesACN() override { qDeleteAll(streams); }
 
+    const QUuid cid = QUuid::createUuid();
     QList<FakesACNStream*> streams;
     QList<ushort> receiveRequests;
     QList<const QObject*> releases;

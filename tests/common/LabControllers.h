@@ -18,7 +18,7 @@ struct LabControllers {
         KeltoManager::Logging::initLogging(false);
         KeltoManager::Network::InterfaceController::Init();
         artNet = std::make_unique<KeltoManager::ArtNet::ArtNet>(KeltoManager::Network::systemNetwork(), nullptr);
-        sacn = std::make_unique<KeltoManager::sACN::sACN>(KeltoManager::Network::systemNetwork());
+        sacn = std::make_unique<KeltoManager::sACN::sACN>(KeltoManager::Network::systemNetwork(), QUuid::createUuid());
     }
     void stop()
     {

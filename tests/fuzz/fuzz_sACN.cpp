@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static KeltoTest::FakeNetworkAccess network;
     static KeltoManager::sACN::sACN* controller = [] {
         KeltoTest::fuzzSetUp({ "sACN" });
-        auto* made = new KeltoManager::sACN::sACN(network);
+        auto* made = new KeltoManager::sACN::sACN(network, QUuid::createUuid());
         QObject::connect(made, &KeltoManager::sACN::sACN::sACNDmxData,
                          [](const QByteArray& dmx, ushort universe, const QByteArray& cid, const QByteArray& sourceName,
                             uchar, uchar, const QHostAddress&) {

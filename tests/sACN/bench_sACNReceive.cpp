@@ -23,7 +23,7 @@ private Q_SLOTS:
     void dataPacketToListener()
     {
         KeltoTest::FakeNetworkAccess network;
-        sACN controller(network);
+        sACN controller(network, QUuid::createUuid());
         quint64 slotSum = 0;
         connect(&controller, &sACN::sACNDmxData, this,
                 [&slotSum](const QByteArray& dmx, ushort, const QByteArray&, const QByteArray&, uchar, uchar,
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void discovery512Refresh()
     {
         KeltoTest::FakeNetworkAccess network;
-        sACN controller(network);
+        sACN controller(network, QUuid::createUuid());
         sACNSource source;
         const QNetworkDatagram datagram =
             sACNSource::received(source.discoveryPacket(sACNSource::universes(1, 512)), QHostAddress(QStringLiteral("239.255.250.214")));
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void discovery512CreateAndExpire()
     {
         KeltoTest::FakeNetworkAccess network;
-        sACN controller(network);
+        sACN controller(network, QUuid::createUuid());
         int created = 0;
         connect(&controller, &sACN::sACNActiveUni, this, [&created] { ++created; });
         sACNSource source;

@@ -78,7 +78,7 @@ private Q_SLOTS:
         KELTO_REQUIRE_LAB();
         KeltoManager::Logging::initLogging(false);
         KeltoManager::Network::InterfaceController::Init();
-        controller = std::make_unique<sACN>(KeltoManager::Network::systemNetwork());
+        controller = std::make_unique<sACN>(KeltoManager::Network::systemNetwork(), QUuid::createUuid());
         connect(controller.get(), &sACN::sACNDmxData, this,
                 [this](const QByteArray& dmx, ushort universe, const QByteArray&, const QByteArray&, uchar, uchar,
                        const QHostAddress& sender) { seen.append({ universe, dmx.size(), sender }); });

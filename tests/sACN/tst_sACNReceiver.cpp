@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         network = std::make_unique<KeltoTest::FakeNetworkAccess>();
         network->localAddresses.insert(kOwnAddress.toString());
-        controller = std::make_unique<sACN>(*network);
+        controller = std::make_unique<sACN>(*network, QUuid::createUuid());
         dmxSpy = std::make_unique<QSignalSpy>(controller.get(), &sACN::sACNDmxData);
         activeSpy = std::make_unique<QSignalSpy>(controller.get(), &sACN::sACNActiveUni);
     }

@@ -3,6 +3,7 @@
 #include "common/LogCapture.h"
 #include "sACN/sACN.h"
 #include "sACN/sACNStream.h"
+#include "sim/sACNSink.h"
 #include "sim/sACNSource.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ public:
     const QByteArray& data() const override { return levels; }
     QUuid CID() const override { return QUuid(); }
     uchar sequence() const override { return 0; }
+    quint8 options() const override { return 0; }
     void setAddress(const QHostAddress& address) override { destination = address; }
     void setPort(ushort) override {}
     void setUniverse(ushort) override {}
@@ -52,7 +54,29 @@ QByteArray pattern(int size)
     return bytes;
 }
 
+// The packets sent, read from the published layout: "<sequence>" for data, "<sequence>T" for
+// Stream_Terminated, "?" for any other options and "!" for a broken layout.
+QStringList described(const QList<QNetworkDatagram>& sent)
+{
+    QStringList out;
+    for (const QNetworkDatagram& datagram : sent) {
+        const KeltoTest::sACNSink::Packet packet = KeltoTest::sACNSink::read(datagram.data());
+        const char* mark = packet.terminated() ? "T" : "";
+        if (packet.options & ~KeltoTest::E131Layout::kOptionStreamTerminated)
+            mark = "?";
+        if (!packet.fault.isEmpty())
+            mark = "!";
+        out.append(QString::number(packet.sequence) + mark);
+    }
+    return out;
+}
+
+// How a running stream is ended.
+enum class Ending { Stop, Removal, StopFromItsSignal, RemovalFromItsSignal };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestsACNStream : public QObject {
     Q_OBJECT
@@ -73,7 +97,7 @@ private Q_SLOTS:
     void init()
     {
         network = std::make_unique<KeltoTest::FakeNetworkAccess>();
-        controller = std::make_unique<sACN>(*network);
+        controller = std::make_unique<sACN>(*network, QUuid::createUuid());
     }
 
     void cleanup()
@@ -223,19 +247,126 @@ private Q_SLOTS:
         QCOMPARE(network->sent.last().destinationPort(), 5568);
     }
 
-    void eachStreamKeepsItsOwnCid()
+    // Receivers tell sources apart by CID: a stream made again (the generator closed and
+    // opened) is the same source, and so are two streams at once; another run is another.
+    void everyStreamOfARunSendsItsCid()
     {
-        sACNStream* first = create(QStringLiteral("239.255.0.1"), 1);
-        sACNStream* second = create(QStringLiteral("239.255.0.1"), 1);
-        const QUuid cid = first->CID();
-        QVERIFY(!cid.isNull());
-        QVERIFY(cid != second->CID());
-        first->timerSlot();
+        const QUuid cid = QUuid::createUuid();
+        sACN run(*network, cid);
+        QPointer<I_sACNStream> first = run.createStream(QHostAddress(QStringLiteral("239.255.0.1")), 1, 33, {});
+        first->start();
+        run.removeStream(first);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        auto* second = qobject_cast<sACNStream*>(run.createStream(QHostAddress(QStringLiteral("239.255.0.1")), 1, 33, {}));
+        auto* third = qobject_cast<sACNStream*>(run.createStream(QHostAddress(QStringLiteral("239.255.0.2")), 2, 33, {}));
+        QCOMPARE(second->CID(), cid);
+        QCOMPARE(third->CID(), cid);
         second->timerSlot();
-        first->timerSlot();
-        QCOMPARE(network->sent[0].data().mid(22, 16), cid.toRfc4122());
-        QCOMPARE(network->sent[1].data().mid(22, 16), second->CID().toRfc4122());
-        QCOMPARE(network->sent[2].data().mid(22, 16), cid.toRfc4122());
+        third->timerSlot();
+        QCOMPARE(network->sent.size(), 5); // the first stream's end, then one packet each
+        for (const QNetworkDatagram& datagram : qAsConst(network->sent))
+            QCOMPARE(datagram.data().mid(22, 16), cid.toRfc4122());
+
+        QVERIFY(create(QStringLiteral("239.255.0.1"), 1)->CID() != cid);
+    }
+
+    // A running stream that is stopped or removed sends three packets marked Stream_Terminated,
+    // numbered on from its last packet, with its last levels, and nothing after them; however
+    // it ends, even from a receiver of its own tick.
+    void endingRunningStreamTerminates_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("stop") << Ending::Stop;
+        QTest::newRow("removal") << Ending::Removal;
+        QTest::newRow("stop from its own signal") << Ending::StopFromItsSignal;
+        QTest::newRow("removal from its own signal") << Ending::RemovalFromItsSignal;
+    }
+    void endingRunningStreamTerminates()
+    {
+        QFETCH(Ending, ending);
+        sACNStream* stream = create(QStringLiteral("239.255.1.2"), 258);
+        QPointer<sACNStream> watch(stream);
+        auto* timer = stream->findChild<QTimer*>();
+        stream->setInterval(60000); // running, ticked by hand
+        stream->start();
+        for (int i = 0; i < 254; ++i)
+            stream->timerSlot();
+        network->sent.clear();
+        const bool fromSignal = ending == Ending::StopFromItsSignal || ending == Ending::RemovalFromItsSignal;
+        const bool removal = ending == Ending::Removal || ending == Ending::RemovalFromItsSignal;
+        auto end = [this, stream, removal] {
+            if (removal)
+                controller->removeStream(stream);
+            else
+                stream->stop();
+        };
+        if (fromSignal) {
+            connect(stream, &I_sACNStream::send, controller.get(), end);
+            stream->timerSlot();
+        } else {
+            end();
+        }
+
+        const QStringList expected = fromSignal ? QStringList{ "254", "255T", "0T", "1T" } : QStringList{ "254T", "255T", "0T" };
+        QCOMPARE(described(network->sent), expected);
+        for (const QNetworkDatagram& datagram : qAsConst(network->sent)) {
+            QCOMPARE(KeltoTest::sACNSink::read(datagram.data()).levels, pattern(512));
+            QCOMPARE(datagram.destinationAddress(), QHostAddress(QStringLiteral("239.255.1.2")));
+        }
+        QVERIFY(!timer->isActive());
+        stream->stop(); // already ended: nothing more
+        QCOMPARE(network->sent.size(), expected.size());
+        if (removal) {
+            controller->removeStream(stream); // no longer held: ignored
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(watch.isNull());
+            QCOMPARE(network->sent.size(), expected.size());
+        }
+    }
+
+    // A stream that is not running has nothing to end.
+    void stoppedStreamSendsNothingWhenEnded_data()
+    {
+        QTest::addColumn<bool>("everStarted");
+        QTest::newRow("never started") << false;
+        QTest::newRow("started and stopped") << true;
+    }
+    void stoppedStreamSendsNothingWhenEnded()
+    {
+        QFETCH(bool, everStarted);
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        stream->setInterval(60000);
+        if (everStarted) {
+            stream->start();
+            stream->stop();
+        }
+        const int sent = network->sent.size();
+        stream->stop();
+        controller->removeStream(stream);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(network->sent.size(), sent);
+    }
+
+    // Started again after its end, a stream sends data packets again, numbered on.
+    void restartAfterStopResumes()
+    {
+        sACNStream* stream = create(QStringLiteral("239.255.0.1"), 1);
+        stream->setInterval(5);
+        stream->start();
+        QTRY_VERIFY(!network->sent.isEmpty());
+        stream->stop();
+        const QStringList ended = described(network->sent);
+        const int first = ended.size() - 3;
+        QCOMPARE(ended.mid(first), (QStringList{ QString::number(first) + "T", QString::number(first + 1) + "T",
+                                                 QString::number(first + 2) + "T" }));
+        network->sent.clear();
+        stream->start();
+        QTRY_VERIFY(network->sent.size() >= 2);
+        stream->stop();
+        const QStringList resumed = described(network->sent);
+        QCOMPARE(resumed.first(), QString::number(first + 3));
+        QCOMPARE(resumed.mid(1, resumed.size() - 4).filter("T"), QStringList());
     }
 
     void reservedUniversesMakeNoStream_data()
@@ -366,14 +497,15 @@ private Q_SLOTS:
         stream->setInterval(1);
         stream->start();
         QTRY_VERIFY(watch.isNull());
-        QCOMPARE(network->sent.size(), 1); // stopped at removal: no second packet
+        // Stopped at removal: no second data packet, only the stream's end.
+        QCOMPARE(described(network->sent), (QStringList{ "0", "1T", "2T", "3T" }));
         QCOMPARE(controller->findChildren<I_sACNStream*>().size(), 0);
     }
 
     void removeStreamLeavesOthersAlone()
     {
         KeltoTest::FakeNetworkAccess otherNetwork;
-        sACN otherController(otherNetwork);
+        sACN otherController(otherNetwork, QUuid::createUuid());
         QPointer<I_sACNStream> foreign = otherController.createStream(QHostAddress(QStringLiteral("239.255.0.2")), 2, 33, {});
         QPointer<I_sACNStream> own = create(QStringLiteral("239.255.0.1"), 1);
 

@@ -69,7 +69,7 @@ QList<QByteArray> ArtNetRdmPorts::answerTodRequest(const QByteArray& datagram)
         return answers;
     for (const char address : request->addresses) {
         if (const Port* named = port(quint16((request->net << 8) | quint8(address))))
-            answers += todData(named->number, named->portAddress, named->uids);
+            answers += todData(named->number, named->portAddress, named->uids, paddedBlocks);
     }
     return answers;
 }
@@ -89,13 +89,14 @@ QByteArray ArtNetRdmPorts::answerRdm(const QByteArray& datagram)
     return answer.isEmpty() ? QByteArray() : artRdm(portAddress, answer);
 }
 
-QList<QByteArray> ArtNetRdmPorts::todData(quint8 portNumber, quint16 portAddress, const QVector<QByteArray>& uids)
+QList<QByteArray> ArtNetRdmPorts::todData(quint8 portNumber, quint16 portAddress, const QVector<QByteArray>& uids,
+                                          bool padded)
 {
     QList<QByteArray> blocks;
     const int blockCount = qMax(1, int((uids.size() + kUidsPerTodData - 1) / kUidsPerTodData));
     for (int block = 0; block < blockCount; ++block) {
         const QVector<QByteArray> part = uids.mid(block * kUidsPerTodData, kUidsPerTodData);
-        QByteArray out = header(ArtNetOp::TodData, 28 + part.size() * kUidSize);
+        QByteArray out = header(ArtNetOp::TodData, 28 + (padded ? kUidsPerTodData : part.size()) * kUidSize);
         out[13] = char(portNumber);
         out[20] = 1; // BindIndex
         out[21] = char(portAddress >> 8);

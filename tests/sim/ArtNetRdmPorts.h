@@ -40,14 +40,19 @@ public:
     // between two discoveries; it no longer answers.
     void unlist(quint16 portAddress, const QByteArray& uid);
     const QList<Port>& ports() const { return portList; }
+    // Every ArtTodData block as long as a full one of 200 UIDs, zeros after its UidCount, as a
+    // widely used node software sends the last block of a table.
+    void setPaddedBlocks(bool padded) { paddedBlocks = padded; }
 
     // What the node sends back: to an ArtTodRequest the ArtTodData of every port it names, in
     // blocks of at most 200 UIDs; to an ArtRdm the addressed responder's answer, if any;
     // nothing to any other datagram.
     QList<QByteArray> answer(const QByteArray& datagram);
 
-    // ArtTodData blocks listing `uids` for one port.
-    static QList<QByteArray> todData(quint8 portNumber, quint16 portAddress, const QVector<QByteArray>& uids);
+    // ArtTodData blocks listing `uids` for one port: 200 UIDs a block, BlockCount numbering
+    // them from 0, UidTotal counting all; `padded` as setPaddedBlocks says.
+    static QList<QByteArray> todData(quint8 portNumber, quint16 portAddress, const QVector<QByteArray>& uids,
+                                     bool padded = false);
     static QByteArray artRdm(quint16 portAddress, const QByteArray& message);
     // The fields of an ArtTodRequest; none when it is shorter than its fixed part.
     static std::optional<TodRequest> todRequestOf(const QByteArray& datagram);
@@ -61,6 +66,7 @@ private:
     Port* port(quint16 portAddress);
 
     QList<Port> portList;
+    bool paddedBlocks = false;
     QHash<QByteArray, std::shared_ptr<RdmSimResponder>> responders;
 };
 

@@ -23,6 +23,8 @@ inline constexpr quint8 kVectorDmpSetProperty = 0x02;
 inline constexpr quint8 kDmpAddressAndDataType = 0xA1;
 inline constexpr quint16 kFirstPropertyAddress = 0x0000;
 inline constexpr quint16 kAddressIncrement = 0x0001;
+// Options of a data packet: bit 6, the source ends its stream of this universe.
+inline constexpr quint8 kOptionStreamTerminated = 0x40;
 inline constexpr int kCidBytes = 16;
 inline constexpr int kSourceNameBytes = 64;
 // 239.255.<high byte>.<low byte>

@@ -9,8 +9,9 @@
 // Simulated Art-Net nodes for runs by hand on the lab's peer side, e.g.
 //   ip netns exec "$KELTO_LAB_PEER_NS" kelto-sim-artnetnode --node 198.18.0.10,02aa00000001,"Rack 1"
 // Each node answers ArtPoll, and with --responders N lists N simulated RDM responders on the
-// Port-Address given by --universe, answering ArtTodRequest and ArtRdm. What was received is
-// summed up once a second.
+// Port-Address given by --universe, answering ArtTodRequest and ArtRdm. A table of more than
+// 200 goes out in blocks of 200; --padded-blocks sends every block as long as a full one. What
+// was received is summed up once a second.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -20,10 +21,12 @@ int main(int argc, char** argv)
     const QCommandLineOption styleOption("style", "Style byte of every node (0 node, 1 controller).", "number", "0");
     const QCommandLineOption respondersOption("responders", "RDM responders behind every node.", "count", "0");
     const QCommandLineOption universeOption("universe", "Port-Address of the responders' port.", "number", "1");
+    const QCommandLineOption paddedOption("padded-blocks", "Send every ArtTodData block as long as one of 200 UIDs.");
     parser.addOption(nodeOption);
     parser.addOption(styleOption);
     parser.addOption(respondersOption);
     parser.addOption(universeOption);
+    parser.addOption(paddedOption);
     parser.process(app);
 
     KeltoTest::ArtNetNodeSim sim(KeltoTest::ArtNetNodeSim::Placement::Here);
@@ -48,6 +51,7 @@ int main(int argc, char** argv)
             node.shortName = parts[2];
         node.style = style;
         const int index = sim.addNode(node);
+        sim.rdm(index).setPaddedBlocks(parser.isSet(paddedOption));
         // The device id holds the node's index and the responder's number.
         for (int n = 0; n < responders; ++n)
             sim.rdm(index).addResponder(universe, KeltoTest::RdmSimResponder::numberedUid(quint32(index) << 16 | quint32(n)));

@@ -34,21 +34,27 @@ int main(int argc, char** argv)
 
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&sink] {
-        // Per universe: how many packets came in the last second, the last one, and any layout fault.
+        // Per universe: how many packets came in the last second, how many of them ended a
+        // stream, the last one, and any layout fault.
         QMap<quint16, int> counts;
+        QMap<quint16, int> terminated;
         QMap<quint16, KeltoTest::sACNSink::Packet> last;
         QStringList faults;
         for (const KeltoTest::sACNSink::Packet& packet : sink.packets()) {
             ++counts[packet.universe];
+            if (packet.terminated())
+                ++terminated[packet.universe];
             last[packet.universe] = packet;
             if (!packet.fault.isEmpty())
                 faults.append(packet.fault);
         }
         for (auto it = last.cbegin(); it != last.cend(); ++it) {
             const KeltoTest::sACNSink::Packet& packet = it.value();
-            std::printf("universe %u: %d packets, last from %s seq %u prio %u start code 0x%02X, %d slots: %s\n", it.key(),
-                        counts.value(it.key()), qPrintable(packet.sender.toString()), packet.sequence, packet.priority,
-                        packet.startCode, int(packet.levels.size()), packet.levels.left(16).toHex(' ').constData());
+            std::printf("universe %u: %d packets (%d Stream_Terminated), last from %s CID %s seq %u prio %u start code "
+                        "0x%02X, %d slots: %s\n",
+                        it.key(), counts.value(it.key()), terminated.value(it.key()), qPrintable(packet.sender.toString()),
+                        packet.cid.toHex().constData(), packet.sequence, packet.priority, packet.startCode,
+                        int(packet.levels.size()), packet.levels.left(16).toHex(' ').constData());
         }
         for (const QString& fault : faults)
             std::printf("layout fault: %s\n", qPrintable(fault));

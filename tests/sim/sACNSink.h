@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/E131Layout.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -31,6 +33,9 @@ public:
         quint8 startCode = 0;
         QByteArray levels; // the slots after the start code
         QString fault;
+
+        // The source ends its stream of this universe with this packet.
+        bool terminated() const { return options & E131Layout::kOptionStreamTerminated; }
     };
 
     static Packet read(const QByteArray& datagram);

@@ -71,7 +71,7 @@ private Q_SLOTS:
     void sacnIsAStreamOfChangingFrames()
     {
         KeltoTest::FakeNetworkAccess network;
-        KeltoManager::sACN::sACN controller(network);
+        KeltoManager::sACN::sACN controller(network, QUuid::createUuid());
         QSignalSpy dmx(&controller, &KeltoManager::sACN::I_sACN::sACNDmxData);
         FloodPackets packets(FloodPackets::Kind::Sacn, 5568, kSeed, FloodPackets::kDefaultIdentities, 7);
         QVERIFY(packets.uniformSize() > 0);

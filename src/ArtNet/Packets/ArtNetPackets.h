@@ -100,9 +100,14 @@ struct TodData {
     quint8 port = 0; // physical port, 1 based
     quint8 net = 0;
     quint8 address = 0;
-    quint16 uidTotal = 0;
-    // The UIDs the datagram holds: never more than its UidCount, nor than its length carries.
+    quint16 uidTotal = 0; // over all blocks of the port's table
+    // The UIDs of this block: its UidCount of them, fewer when the datagram is too short for
+    // them; bytes past them (a block padded to full length) are not read.
     QVector<QByteArray> uids;
+
+    // The responders on the port, over all blocks: UidTotal, or what this block carries when
+    // the node counts fewer.
+    int portResponderCount() const { return qMax(int(uidTotal), uids.size()); }
 };
 std::optional<TodData> parseTodData(const QByteArray& datagram);
 

@@ -25,7 +25,7 @@ class BenchDMXGenerator : public QObject {
     {
         KeltoTest::FakeNetworkAccess network;
         KeltoManager::ArtNet::ArtNet artNet(network, nullptr);
-        KeltoManager::sACN::sACN sacn(network);
+        KeltoManager::sACN::sACN sacn(network, QUuid::createUuid());
         KeltoManager::DMX::DmxOutputBuffer buffer;
         KeltoManager::DMX::GeneratorStreams published;
         DMXGeneratorWindow window({ &artNet, &sacn, nullptr, &buffer, &published });

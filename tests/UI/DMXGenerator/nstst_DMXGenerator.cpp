@@ -107,6 +107,81 @@ private Q_SLOTS:
         }
         generator->stopGen();
     }
+
+    // Stopping and closing the generator end its sACN stream as E1.31 asks, and a generator
+    // opened again is the same source to every receiver (the same CID).
+    void sacnStreamEndsAndStaysOneSource()
+    {
+        KeltoTest::sACNSink sink;
+        QVERIFY(NetLab::inPeer([&sink] { return sink.open() && sink.join(7, NetLab::peerDevice(0)); }));
+        const auto runOnUniverse7 = [this] {
+            get<QComboBox>("protField")->setCurrentIndex(DMXGeneratorWindow::SacnProtocol);
+            get<QSpinBox>("uniField")->setValue(7);
+            generator->startGen();
+        };
+
+        runOnUniverse7();
+        QVERIFY(sink.waitFor(7, 5));
+        generator->stopGen();
+        expectEnded(sink);
+        if (QTest::currentTestFailed())
+            return;
+        const quint8 lastSequence = sink.packetsFor(7).last().sequence;
+        const QByteArray cid = sink.packetsFor(7).first().cid;
+        QCOMPARE(cid, lab.sacn->sourceCid().toRfc4122());
+
+        // Started again, it goes on where it ended.
+        sink.clear();
+        generator->startGen();
+        QVERIFY(sink.waitFor(7, 3));
+        QCOMPARE(sink.packetsFor(7).first().sequence, quint8(lastSequence + 1));
+        QVERIFY(!sink.packetsFor(7).first().terminated());
+
+        // Closed while running.
+        generator.reset();
+        expectEnded(sink);
+        if (QTest::currentTestFailed())
+            return;
+        for (const KeltoTest::sACNSink::Packet& packet : sink.packetsFor(7))
+            QCOMPARE(packet.cid, cid);
+
+        // Opened again: the same source.
+        sink.clear();
+        init();
+        runOnUniverse7();
+        QVERIFY(sink.waitFor(7, 3));
+        for (const KeltoTest::sACNSink::Packet& packet : sink.packetsFor(7))
+            QCOMPARE(packet.cid, cid);
+    }
+
+private:
+    // The universe's packets end with exactly three marked Stream_Terminated, numbered on from
+    // the data before them and with its levels, and nothing comes after them.
+    void expectEnded(const KeltoTest::sACNSink& sink)
+    {
+        const auto terminatedCount = [&sink] {
+            int count = 0;
+            for (const KeltoTest::sACNSink::Packet& packet : sink.packetsFor(7))
+                count += packet.terminated() ? 1 : 0;
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(terminatedCount() >= 3, 5000);
+        QTest::qWait(300); // anything sent after the end would be in by now
+        const QList<KeltoTest::sACNSink::Packet> packets = sink.packetsFor(7);
+        QVERIFY(packets.size() >= 4);
+        const int firstEnd = packets.size() - 3;
+        for (int i = 0; i < packets.size(); ++i) {
+            QVERIFY2(packets[i].fault.isEmpty(), qPrintable(packets[i].fault));
+            QCOMPARE(packets[i].terminated(), i >= firstEnd);
+            if (i > 0)
+                QCOMPARE(packets[i].sequence, quint8(packets[i - 1].sequence + 1));
+            if (i >= firstEnd)
+                QCOMPARE(packets[i].levels, packets[firstEnd - 1].levels);
+        }
+        qInfo("captured on universe 7: data seq %u..%u, Stream_Terminated seq %u %u %u, nothing for 300 ms after; CID %s",
+              packets.first().sequence, packets[firstEnd - 1].sequence, packets[firstEnd].sequence,
+              packets[firstEnd + 1].sequence, packets[firstEnd + 2].sequence, packets.last().cid.toHex().constData());
+    }
 };
 
 QTEST_MAIN(TestDMXGeneratorLab)

@@ -372,7 +372,7 @@ private Q_SLOTS:
     void generatorBesideAMonitorOnSacn()
     {
         KeltoTest::FakeNetworkAccess network;
-        KeltoManager::sACN::sACN sacn(network);
+        KeltoManager::sACN::sACN sacn(network, QUuid::createUuid());
         KeltoTest::FakeStreamingArtNet artNet;
         KeltoManager::DMX::DmxOutputBuffer buffer;
         GeneratorStreams published;
