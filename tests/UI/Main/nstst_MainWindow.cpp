@@ -706,11 +706,23 @@ private Q_SLOTS:
         QCOMPARE(iconImage(button->icon()), fileImage(file));
     }
 
+    void titleAndWindowIcon_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("normal") << false << R"(2\.1\.0\.2)";
+        QTest::newRow("read-only") << true << R"(2\.1\.0\.2 \(read-only\))";
+    }
+
     void titleAndWindowIcon()
     {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, version);
+        KeltoManager::readOnlyMode = readOnly;
+        fixture = std::make_unique<Fixture>();
         Fixture& f = *fixture;
-        static const QRegularExpression title(QStringLiteral(
-            R"(^Veranto Kelto Manager 2\.1\.0\.2 \[build_time: [A-Z][a-z]{2} [ \d]\d \d{4} @ \d{2}:\d{2}:\d{2}\]$)"));
+        const QRegularExpression title(QStringLiteral(
+            R"(^Veranto Kelto Manager %1 \[build_time: [A-Z][a-z]{2} [ \d]\d \d{4} @ \d{2}:\d{2}:\d{2}\]$)").arg(version));
         QVERIFY2(title.match(f.window->windowTitle()).hasMatch(), qPrintable(f.window->windowTitle()));
         QCOMPARE(iconImage(f.window->windowIcon()), fileImage(QStringLiteral(":/img/keltomanagericon2.png")));
         QCOMPARE(f.tabs()->currentIndex(), 0);
