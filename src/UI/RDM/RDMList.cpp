@@ -11,7 +11,11 @@
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMListLook.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace KeltoManager::UI {
 namespace {
@@ -94,6 +98,8 @@ void RDMList::setUpDeviceList()
     // Every row is 24 pixels high; said once, the view need not measure thousands of rows.
     tree->setUniformRowHeights(true);
     tree->setColumnCount(Column::Count);
+    // The header's own minimum grows with its font and would widen the narrow columns.
+    tree->header()->setMinimumSectionSize(*std::min_element(std::begin(kColumnWidths), std::end(kColumnWidths)));
     for (int column = 0; column < Column::Count; ++column)
         tree->setColumnWidth(column, kColumnWidths[column]);
 

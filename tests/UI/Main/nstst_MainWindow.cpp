@@ -11,6 +11,8 @@
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/Main/MainWindow.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/RDM/RDMList.h"
+#include "UI/ThemeManager/ThemeManager.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBSettings.h"
@@ -30,11 +32,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -487,6 +493,44 @@ private Q_SLOTS:
         Q_EMIT f.artnet.ArtRDMDeviceOnline(gone, nullptr);
         QVERIFY(!goneRow->isHidden());
         QVERIFY(kept->online);
+    }
+
+    // At the default window size, in the program's theme, the RDM tab shows every column of a
+    // long responder list with labels of usual length uncut, and the panel both its columns.
+    void rdmTabShowsEveryColumnAtTheDefaultSize()
+    {
+        Fixture& f = *fixture;
+        KeltoManager::UI::ThemeManager::instance().setTheme(KeltoManager::UI::ThemeManager::Dark);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        f.tabs()->setCurrentIndex(1);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QCOMPARE(f.window->size(), QSize(1658, 767));
+        KeltoTest::FakeRdmLine line(f.artnet);
+        KeltoTest::RdmSimResponder::Model model;
+        model.manufacturerLabel = "Robe Lighting s.r.o.";
+        model.modelDescription = "MegaPointe Spot/Beam";
+        model.personalities = { { 34, "Standard 16-bit" }, { 39, "Extended 16-bit" } };
+        for (quint32 number = 1; number <= 40; ++number)
+            line.add(number, model);
+        line.run();
+
+        QTreeWidget* list = f.child<UIModularList>("artnetDeviceList")->tree();
+        QTreeWidgetItem* row = list->topLevelItem(0)->child(0);
+        QVERIFY(row);
+        row->setText(KeltoManager::UI::RDMListColumn::Label, QStringLiteral("Truss 2 SR Spot 12"));
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        const QHeaderView* header = list->header();
+        for (int column = KeltoManager::UI::RDMListColumn::Select; column <= KeltoManager::UI::RDMListColumn::Footprint; ++column) {
+            const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
+            QVERIFY2(end <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(list->viewport()->width())));
+            const int text = QFontMetrics(row->font(column)).horizontalAdvance(row->text(column));
+            QVERIFY2(text <= header->sectionSize(column),
+                     qPrintable(QStringLiteral("\"%1\" is cut: %2 of %3").arg(row->text(column)).arg(text).arg(header->sectionSize(column))));
+        }
+        QTreeWidget* panel = f.child<UIModularList>("rdmConfigPanel")->tree();
+        QVERIFY(panel->columnWidth(0) * 2 <= panel->viewport()->width());
     }
 
     void displayFormatBoxEmitsTheManagersSignal_data()
