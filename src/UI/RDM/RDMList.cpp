@@ -32,7 +32,9 @@ const QLatin1String kRefreshPanelPrefix("refresh_model_");
 // would split one choice in two and shift every later one.
 const QChar kCommaStandIn(0x201A);
 
-constexpr int kColumnWidths[Column::Count] = { 24, 24, 24, 175, 175, 175, 190, 190, 95, 110, 10 };
+// The identify button needs room for its text; addresses are three digits. So every column
+// shows at the main window's default size.
+constexpr int kColumnWidths[Column::Count] = { 24, 36, 24, 175, 175, 175, 190, 190, 75, 110, 10 };
 
 constexpr quint32 kNoFootprint = 0xFFFF;
 constexpr int kLastSlot = 512;

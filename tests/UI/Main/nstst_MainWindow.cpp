@@ -41,6 +41,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -529,6 +530,15 @@ private Q_SLOTS:
             QVERIFY2(text <= header->sectionSize(column),
                      qPrintable(QStringLiteral("\"%1\" is cut: %2 of %3").arg(row->text(column)).arg(text).arg(header->sectionSize(column))));
         }
+        // The identify button shows its text.
+        auto* identify = qobject_cast<QPushButton*>(list->itemWidget(row, KeltoManager::UI::RDMListColumn::Identify));
+        QVERIFY(identify);
+        QStyleOptionButton button;
+        button.initFrom(identify);
+        button.text = identify->text();
+        const QRect inside = identify->style()->subElementRect(QStyle::SE_PushButtonContents, &button, identify);
+        QVERIFY2(QFontMetrics(identify->font()).horizontalAdvance(identify->text()) <= inside.width(),
+                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(identify->text()).arg(inside.width())));
         QTreeWidget* panel = f.child<UIModularList>("rdmConfigPanel")->tree();
         QVERIFY(panel->columnWidth(0) * 2 <= panel->viewport()->width());
     }
