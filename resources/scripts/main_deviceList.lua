@@ -241,6 +241,9 @@ local function onDeviceOffline(node)
   end
 end
 
+-- Defined with the side panel below.
+local _selection_update
+
 local function onDeviceConfigChanged(node)
   local device = deviceOf(node)
   if device then
@@ -248,6 +251,10 @@ local function onDeviceConfigChanged(node)
     device:drawAllFields("content")
     drawDevicePorts(device)
     runPostExec(device)
+    -- The panel shows what the node holds: a value it did not take comes back with its reply.
+    if #device.portSelection > 0 then
+      _selection_update()
+    end
   end
 end
 
@@ -314,7 +321,7 @@ local function hideModes()
   end
 end
 
-local function _selection_update()
+function _selection_update()
   for device in pairs(selectionChanged) do
     if device.headerItem ~= nil then
       drawDevicePorts(device)

@@ -51,6 +51,8 @@ class TestConfigFiles : public QObject {
     std::unique_ptr<QSignalSpy> sent;
     std::unique_ptr<QTemporaryDir> folder;
     QStringList boxes;
+    // Information and warning boxes: "kind: title\ntext".
+    QStringList summaries;
     QWidget window;
 
     FakeZenthraDevice* addNode(const QString& name, const QByteArray& mac, const QString& typeText = QStringLiteral("NOVA"),
@@ -108,6 +110,17 @@ private Q_SLOTS:
         KeltoManager::Logging::initLogging(false);
         qRegisterMetaType<I_ZenthraDevice*>();
         UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        UI::MessageBoxes::setInformationHandler(
+            [this](const QString& title, const QString& text) { summaries.append("information: " + title + '\n' + text); });
+        UI::MessageBoxes::setWarningHandler(
+            [this](const QString& title, const QString& text) { summaries.append("warning: " + title + '\n' + text); });
+    }
+
+    void cleanupTestCase()
+    {
+        UI::MessageBoxes::setCriticalHandler({});
+        UI::MessageBoxes::setInformationHandler({});
+        UI::MessageBoxes::setWarningHandler({});
     }
 
     void init()
@@ -118,6 +131,7 @@ private Q_SLOTS:
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         boxes.clear();
+        summaries.clear();
     }
 
     void cleanup()
@@ -359,14 +373,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("no MAC") << QByteArray("Node_Name#0:Hijack\nMerge#1:9") << QStringList{};
-        QTest::newRow("unknown MAC") << QByteArray("MACAddress#2:0,26,43,60,77,99\nMerge#1:9") << QStringList{};
-        QTest::newRow("MAC one byte short") << QByteArray("MACAddress#2:0,26,43,60,77\nMerge#1:9") << QStringList{};
-        QTest::newRow("MAC as text") << QByteArray("MACAddress#0:00.1A.2B.3C.4D.5E\nMerge#1:9") << QStringList{};
-        QTest::newRow("empty MAC line") << QByteArray("MACAddress#2:\nMerge#1:9") << QStringList{};
-        QTest::newRow("empty file") << QByteArray() << QStringList{};
-        QTest::newRow("not text") << QByteArray("\x00MACAddress#2:0,26,43,60,77,94", 30) << QStringList{};
-        QTest::newRow("missing file") << QByteArray("<missing>") << QStringList{ "critical: ERROR LOADING CONFIG FILE: <path>" };
+        const QString noMac = QStringLiteral("warning: Config file skipped: <path>: holds no MAC address");
+        QTest::newRow("no MAC") << QByteArray("Node_Name#0:Hijack\nMerge#1:9") << QStringList{ noMac };
+        QTest::newRow("unknown MAC") << QByteArray("MACAddress#2:0,26,43,60,77,99\nMerge#1:9")
+                                     << QStringList{ "warning: Config file skipped: <path>: no listed node has its MAC address 00:1A:2B:3C:4D:63" };
+        const QString invalidMac = QStringLiteral("warning: Config file skipped: <path>: holds no valid MAC address");
+        QTest::newRow("MAC one byte short") << QByteArray("MACAddress#2:0,26,43,60,77\nMerge#1:9") << QStringList{ invalidMac };
+        QTest::newRow("MAC as text") << QByteArray("MACAddress#0:00.1A.2B.3C.4D.5E\nMerge#1:9") << QStringList{ invalidMac };
+        QTest::newRow("empty MAC line") << QByteArray("MACAddress#2:\nMerge#1:9") << QStringList{ noMac };
+        QTest::newRow("empty file") << QByteArray() << QStringList{ noMac };
+        QTest::newRow("not text") << QByteArray("\x00MACAddress#2:0,26,43,60,77,94", 30) << QStringList{ noMac };
+        QTest::newRow("missing file") << QByteArray("<missing>")
+                                      << QStringList{ "critical: ERROR LOADING CONFIG FILE: <path>",
+                                                      "warning: Config file skipped: <path>: cannot be read" };
     }
 
     void filesThatMatchNoNodeApplyNothing()
@@ -399,8 +418,140 @@ private Q_SLOTS:
         QVERIFY(sent->isEmpty());
         QCOMPARE(dialogs->kinds(), QStringList{ "files" });
         QCOMPARE(node->record->toString(), before);
-        QCOMPARE(log.lines(), QStringList{ QStringLiteral("warning: No configuration layout for device type 128; config not loaded into "
-                                                          "evil\\x0AKELTOCORE | forged (%1)").arg(QLatin1String(kMacText)) });
+        QCOMPARE(log.lines(), (QStringList{ QStringLiteral("warning: No configuration layout for device type 128; config not loaded into "
+                                                           "evil\\x0AKELTOCORE | forged (%1)").arg(QLatin1String(kMacText)),
+                                            QStringLiteral("warning: Config file skipped: %1: evil\\x0AKELTOCORE | forged "
+                                                           "(00:1A:2B:3C:4D:5E) takes no configuration (device type without layout)").arg(path) }));
+    }
+
+    // One box ends "Load all": the files loaded, into which node, and the files skipped, why.
+    void loadAllEndsWithOneSummary_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("summary"); // "" for no box
+        const QString title = QStringLiteral("Load multiple configurations\n");
+        const QString a = QStringLiteral("A_00.00.00.00.00.A1.cfg → A (00:00:00:00:00:A1)");
+        const QString b = QStringLiteral("B_00.00.00.00.00.B2.cfg → B (00:00:00:00:00:B2)");
+        QTest::newRow("every file loaded") << QStringList{ "A", "B" }
+                                           << "information: " + title + "2 of 2 configuration files loaded.\n\nLoaded:\n" + a + '\n' + b;
+        QTest::newRow("every reason to skip")
+            << QStringList{ "A", "gone", "nomac", "stranger", "lux" }
+            << "warning: " + title + "1 of 5 configuration files loaded.\n\nLoaded:\n" + a
+                   + "\n\nSkipped:\ngone.cfg: cannot be read\nnomac.cfg: holds no MAC address\n"
+                     "stranger.cfg: no listed node has its MAC address 00:1A:2B:3C:4D:99\n"
+                     "lux.cfg: device type differs from that of B (00:00:00:00:00:B2); not loaded";
+        QTest::newRow("nothing loaded") << QStringList{ "nomac" }
+                                        << "warning: " + title + "0 of 1 configuration files loaded.\n\nSkipped:\nnomac.cfg: holds no MAC address";
+        QTest::newRow("cancelled") << QStringList{} << QString();
+        QStringList many;
+        QString listed;
+        for (int i = 0; i < 25; ++i) {
+            many.append(QStringLiteral("nomac%1").arg(i, 2, 10, QLatin1Char('0')));
+            if (i < 20)
+                listed += QStringLiteral("\nnomac%1.cfg: holds no MAC address").arg(i, 2, 10, QLatin1Char('0'));
+        }
+        QTest::newRow("more files than the box names")
+            << many << "warning: " + title + "0 of 25 configuration files loaded.\n\nSkipped:" + listed + "\n… and 5 more (see the log)";
+    }
+
+    void loadAllEndsWithOneSummary()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, summary);
+        FakeZenthraDevice* a = addNode(QStringLiteral("A"), QByteArray::fromHex("0000000000a1"));
+        FakeZenthraDevice* b = addNode(QStringLiteral("B"), QByteArray::fromHex("0000000000b2"));
+        QStringList paths;
+        for (const QString& file : files) {
+            const QString path = folder->filePath(file + QStringLiteral(".cfg"));
+            if (file == QLatin1String("A") || file == QLatin1String("B"))
+                paths.append(saveNow(file == QLatin1String("A") ? a : b));
+            else if (file == QLatin1String("gone"))
+                paths.append(path);
+            else if (file == QLatin1String("stranger"))
+                paths.append(writeText(path, "MACAddress#2:0,26,43,60,77,153\nMerge#1:9") ? path : QString());
+            else if (file == QLatin1String("lux"))
+                paths.append(writeText(path, "MACAddress#2:0,0,0,0,0,178\nDEVICE_TYPE#0:LUX\nMerge#1:9") ? path : QString());
+            else
+                paths.append(writeText(path, "Node_Name#0:X\nMerge#1:9") ? path : QString());
+            QVERIFY(!paths.last().isEmpty());
+        }
+        dialogs->answers.append(QMessageBox::No);
+        loadFiles(paths);
+        QCOMPARE(summaries, summary.isEmpty() ? QStringList() : QStringList{ summary });
+        QCOMPARE(sentNodes().size(), files.count(QStringLiteral("A")) + files.count(QStringLiteral("B")));
+        QVERIFY(boxes.isEmpty());
+    }
+
+    // A file saved from another node brings that node's name and addresses only when the user
+    // takes them; the question's default keeps the node's own. Every other setting is loaded.
+    void fileFromAnotherNode_data()
+    {
+        QTest::addColumn<QByteArray>("fileMac");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("fileAddress");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("listed"); // the question's lines; none: not asked
+        QTest::addColumn<bool>("taken");
+        const QByteArray other = QByteArray::fromHex("001a2b3c4d99");
+        const QByteArray otherAddress = QByteArray::fromHex("c6120015");
+        const QByteArray ownAddress = QByteArray::fromHex("c6120014");
+        const QString name = QStringLiteral("Name: Rack 2 (this node: Stage left)");
+        const QString address = QStringLiteral("IP address: 198.18.0.21 (this node: 198.18.0.20)");
+        QTest::newRow("saved from this node") << kMac << "Rack 2" << otherAddress << int(QMessageBox::NoButton) << QStringList() << true;
+        QTest::newRow("another node, kept") << other << "Rack 2" << otherAddress << int(QMessageBox::No)
+                                            << QStringList{ name, address } << false;
+        QTest::newRow("another node, box closed") << other << "Rack 2" << otherAddress << int(QMessageBox::NoButton)
+                                                  << QStringList{ name, address } << false;
+        QTest::newRow("another node, taken") << other << "Rack 2" << otherAddress << int(QMessageBox::Yes)
+                                             << QStringList{ name, address } << true;
+        QTest::newRow("another node, only its address differs") << other << "Stage left" << otherAddress
+                                                                << int(QMessageBox::No) << QStringList{ address } << false;
+        QTest::newRow("another node, same name and address") << other << "Stage left" << ownAddress
+                                                             << int(QMessageBox::NoButton) << QStringList() << true;
+        QTest::newRow("no MAC in the file, kept") << QByteArray() << "Rack 2" << otherAddress << int(QMessageBox::No)
+                                                  << QStringList{ name, address } << false;
+    }
+
+    void fileFromAnotherNode()
+    {
+        QFETCH(QByteArray, fileMac);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, fileAddress);
+        QFETCH(int, answer);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, taken);
+        FakeZenthraDevice* node = addNode(QStringLiteral("Stage left"), kMac);
+        node->record->getField(QStringLiteral("Network_Mask"))->setData(QByteArray::fromHex("ffffff00"));
+        KeltoManager::Config::DynamicConfig record;
+        if (!fileMac.isEmpty())
+            record.getField(QStringLiteral("MACAddress"))->setData(fileMac);
+        record.getField(QStringLiteral("DEVICE_TYPE"))->setData(QStringLiteral("NOVA"));
+        record.getField(QStringLiteral("Node_Name"))->setData(fileName);
+        record.getField(QStringLiteral("IPAddress"))->setData(fileAddress);
+        record.getField(QStringLiteral("Network_Mask"))->setData(QByteArray::fromHex("ffffff00"));
+        record.getField(QStringLiteral("Merge"))->setData(4);
+        dialogs->answers.append(QMessageBox::StandardButton(answer));
+
+        QCOMPARE(UI::loadDeviceConfig(*zenthra, *node, record, &window, "MAIN"), UI::ConfigApplied::Applied);
+        QCOMPARE(dialogs->requests.size(), listed.isEmpty() ? 0 : 1);
+        if (!listed.isEmpty()) {
+            const KeltoTest::DialogRequest& question = dialogs->requests.first();
+            QCOMPARE(question.parent, &window);
+            QCOMPARE(question.caption, QStringLiteral("Load Device Config"));
+            const QString origin = fileMac.isEmpty()
+                                       ? QStringLiteral("This configuration names no node; it may have been saved from another one.")
+                                       : QStringLiteral("This configuration was saved from another node (00:1A:2B:3C:4D:99).");
+            QCOMPARE(question.text, origin + "\n\n" + listed.join('\n')
+                                        + "\n\nTake its name and addresses too? No keeps this node's own; the other settings are "
+                                          "loaded either way.");
+            QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(field(node, "Node_Name"), taken ? fileName : QStringLiteral("Stage left"));
+        QCOMPARE(field(node, "IPAddress"), QString::fromLatin1((taken ? fileAddress : QByteArray::fromHex("c6120014")).toHex()));
+        QCOMPARE(field(node, "Merge"), QStringLiteral("4"));
+        QCOMPARE(field(node, "MACAddress"), QString::fromLatin1(kMac.toHex()));
+        QCOMPARE(sentNodes(), QList<I_ZenthraDevice*>{ node });
     }
 
     // The context menu applies a file to the clicked node whatever MAC it carries, and logs

@@ -15,6 +15,7 @@ struct DialogRequest {
     QString filter;
     QFileDialog::Options options;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Answers dialogs from queues while it lives; a dialog with no answer queued is cancelled
@@ -47,9 +48,10 @@ public:
         return files.isEmpty() ? QString() : files.takeFirst();
     }
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons) override
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
     {
-        requests.append({ QStringLiteral("question"), parent, title, text, QString(), {}, buttons });
+        requests.append({ QStringLiteral("question"), parent, title, text, QString(), {}, buttons, defaultButton });
         return answers.isEmpty() ? QMessageBox::NoButton : answers.takeFirst();
     }
 

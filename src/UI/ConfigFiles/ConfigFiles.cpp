@@ -37,6 +37,131 @@ QString safeNamePart(QString name)
     return name;
 }
 
+// What tells a node from the others on its network. A file saved from another node brings
+// these along only when the user says so: cloning settings must not give two nodes one address.
+struct IdentityField {
+    const char* name;
+    const char* label;
+};
+const IdentityField kIdentityFields[] = {
+    { "Node_Name", QT_TRANSLATE_NOOP("MainWindow", "Name") },
+    { "IPAddress", QT_TRANSLATE_NOOP("MainWindow", "IP address") },
+    { "IPAddress_Secondary", QT_TRANSLATE_NOOP("MainWindow", "IP address #2") },
+    { "Network_Mask", QT_TRANSLATE_NOOP("MainWindow", "Network mask") },
+    { "Network_Gateway", QT_TRANSLATE_NOOP("MainWindow", "Gateway") },
+};
+
+constexpr int kMacSize = 6;
+
+// At most this many files are named per part of the "Load all" summary; the log names them all.
+constexpr int kListedFiles = 20;
+
+QByteArray fieldValue(Config::I_DynamicConfig& record, const QString& name)
+{
+    return record.hasField(name) ? record.getField(name)->getValue() : QByteArray();
+}
+
+QString macDisplay(const QByteArray& mac) { return QString::fromLatin1(mac.toHex(':').toUpper()); }
+
+// A field as the user reads it: addresses as dotted numbers, texts without control characters.
+QString shownValue(const Config::Field& field)
+{
+    switch (field.type) {
+    case Config::ByteArray: {
+        QStringList numbers;
+        for (const char byte : field.getValue())
+            numbers.append(QString::number(uchar(byte)));
+        return numbers.join(QLatin1Char('.'));
+    }
+    case Config::Int:
+        return QString::number(field.getValueInt());
+    case Config::String:
+        break;
+    }
+    return Logging::escapeControl(field.getValueString());
+}
+
+QString nodeText(Zenthra::I_ZenthraDevice& node)
+{
+    return QStringLiteral("%1 (%2)").arg(Logging::escapeControl(fieldText(*node.config(), QStringLiteral("Node_Name"))),
+                                         macDisplay(node.mac()));
+}
+
+// A record loaded for a node with another MAC: unless the user takes them, the name and
+// addresses that would change the node's are left out of the record.
+void askForIdentity(Zenthra::I_ZenthraDevice& node, Config::I_DynamicConfig& record, const QByteArray& fileMac,
+                    QWidget* questionParent, const char* channel)
+{
+    Config::I_DynamicConfig& own = *node.config();
+    QStringList changing;
+    QStringList lines;
+    for (const IdentityField& identity : kIdentityFields) {
+        const QString name = QLatin1String(identity.name);
+        if (!record.hasField(name) || !own.hasField(name))
+            continue;
+        const QString theirs = shownValue(*record.getField(name));
+        const QString mine = shownValue(*own.getField(name));
+        if (theirs == mine)
+            continue;
+        changing.append(name);
+        lines.append(tr("%1: %2 (this node: %3)").arg(tr(identity.label), theirs, mine));
+    }
+    if (changing.isEmpty())
+        return;
+    const QString origin = fileMac.isEmpty() ? tr("This configuration names no node; it may have been saved from another one.")
+                                             : tr("This configuration was saved from another node (%1).").arg(macDisplay(fileMac));
+    const QString text = origin + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'))
+                         + QStringLiteral("\n\n")
+                         + tr("Take its name and addresses too? No keeps this node's own; the other settings are loaded either way.");
+    const auto answer = Dialogs::get().question(questionParent, QStringLiteral("Load Device Config"), text,
+                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return;
+    for (const QString& name : changing)
+        record.removeField(name);
+    KM_INFO(channel, "Config from another node: {0} kept its own {1}", nodeText(node), changing.join(QStringLiteral(", ")));
+}
+
+// What "Load all" did with each file, shown in one box at its end.
+class LoadSummary {
+public:
+    void applied(const QString& file, Zenthra::I_ZenthraDevice& node)
+    {
+        loaded.append(tr("%1 → %2").arg(file, nodeText(node)));
+    }
+    void skip(const QString& path, const QString& reason)
+    {
+        KM_WARN(kChannel, "Config file skipped: {0}: {1}", Logging::escapeControl(path), reason);
+        skipped.append(tr("%1: %2").arg(Logging::escapeControl(QFileInfo(path).fileName()), reason));
+    }
+
+    void show() const
+    {
+        QString text = tr("%1 of %2 configuration files loaded.").arg(loaded.size()).arg(loaded.size() + skipped.size());
+        if (!loaded.isEmpty())
+            text += QStringLiteral("\n\n") + tr("Loaded:") + QLatin1Char('\n') + listed(loaded);
+        if (!skipped.isEmpty())
+            text += QStringLiteral("\n\n") + tr("Skipped:") + QLatin1Char('\n') + listed(skipped);
+        const QString title = tr("Load multiple configurations");
+        if (skipped.isEmpty())
+            MessageBoxes::information(title, text);
+        else
+            MessageBoxes::warning(title, text);
+    }
+
+private:
+    static QString listed(const QStringList& lines)
+    {
+        QStringList shown = lines.mid(0, kListedFiles);
+        if (lines.size() > kListedFiles)
+            shown.append(tr("… and %1 more (see the log)").arg(lines.size() - kListedFiles));
+        return shown.join(QLatin1Char('\n'));
+    }
+
+    QStringList loaded;
+    QStringList skipped;
+};
+
 bool parentIsFolder(const QString& path, const QString& folder)
 {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -123,6 +248,7 @@ ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDe
                 Logging::escapeControl(fieldText(own, QStringLiteral("Node_Name"))), configMacText(node.mac()));
         return ConfigApplied::NoLayout;
     }
+    const QByteArray fileMac = fieldValue(record, QStringLiteral("MACAddress"));
     for (const char* name : { "MAC", "MACAddress", "NetworkInterfaceName", "DEVICE_CLASS" })
         record.removeField(QLatin1String(name));
 
@@ -139,6 +265,8 @@ ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDe
         if (answer != QMessageBox::Yes)
             return ConfigApplied::Declined;
     }
+    if (fileMac != node.mac())
+        askForIdentity(node, record, fileMac, questionParent, channel);
     own.copyFields(&record);
     zenthra.sendDeviceConfig(&node);
     KM_INFO(channel, "Config loaded");
@@ -166,20 +294,46 @@ void loadAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent)
 {
     const Zenthra::DeviceList nodes = *zenthra.devices();
     const QStringList files = Dialogs::get().openFileNames(nullptr, tr("Load Zenthra Configs"), QString(), tr("Config (*.cfg)"));
+    if (files.isEmpty())
+        return;
+    LoadSummary summary;
     for (const QString& path : files) {
         QString text;
-        if (!readConfigFile(path, text))
+        if (!readConfigFile(path, text)) {
             KM_CRITICAL(kChannel, "ERROR LOADING CONFIG FILE: {0}", Logging::escapeControl(path));
+            summary.skip(path, tr("cannot be read"));
+            continue;
+        }
         Config::DynamicConfig record;
         record.fromString(text);
-        const QByteArray mac = record.hasField(QStringLiteral("MACAddress")) ? record.getField(QStringLiteral("MACAddress"))->getValue() : QByteArray();
-        if (mac.isEmpty())
+        const QByteArray mac = fieldValue(record, QStringLiteral("MACAddress"));
+        if (mac.isEmpty()) {
+            summary.skip(path, tr("holds no MAC address"));
             continue;
-        for (Zenthra::I_ZenthraDevice* node : nodes) {
-            if (node->mac() == mac)
-                loadDeviceConfig(zenthra, *node, record, parent, kChannel);
         }
+        bool matched = false;
+        for (Zenthra::I_ZenthraDevice* node : nodes) {
+            if (node->mac() != mac)
+                continue;
+            matched = true;
+            switch (loadDeviceConfig(zenthra, *node, record, parent, kChannel)) {
+            case ConfigApplied::Applied:
+                summary.applied(Logging::escapeControl(QFileInfo(path).fileName()), *node);
+                break;
+            case ConfigApplied::Declined:
+                summary.skip(path, tr("device type differs from that of %1; not loaded").arg(nodeText(*node)));
+                break;
+            case ConfigApplied::NoLayout:
+                summary.skip(path, tr("%1 takes no configuration (device type without layout)").arg(nodeText(*node)));
+                break;
+            }
+        }
+        if (!matched && mac.size() == kMacSize)
+            summary.skip(path, tr("no listed node has its MAC address %1").arg(macDisplay(mac)));
+        else if (!matched)
+            summary.skip(path, tr("holds no valid MAC address"));
     }
+    summary.show();
 }
 
 } // namespace KeltoManager::UI

@@ -52,8 +52,10 @@ enum class ConfigApplied {
 
 // Merges a loaded record into the node's record and sends it. The record loses "MAC",
 // "MACAddress", "NetworkInterfaceName" and "DEVICE_CLASS", and "DEVICE_TYPE" unless the
-// user accepted a differing type in the question box (parent `questionParent`).
-// "Config loaded" and failures are logged on `channel`.
+// user accepted a differing type in the question box (parent `questionParent`). A record
+// whose MAC is not the node's (saved from another node) also loses the name and addresses
+// that would change the node's, unless the user takes them in a second question, whose
+// default keeps the node's own. "Config loaded" and failures are logged on `channel`.
 ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDevice& node,
                                Config::I_DynamicConfig& record, QWidget* questionParent, const char* channel);
 
@@ -62,6 +64,7 @@ ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDe
 void saveAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent);
 
 // Asks for ".cfg" files and applies each, in the dialog's order, to the node with its MAC.
+// One box at the end names the files loaded (and into which node) and those skipped, with why.
 void loadAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent);
 
 } // namespace KeltoManager::UI

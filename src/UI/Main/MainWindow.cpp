@@ -67,8 +67,10 @@ MainWindow::Services MainWindow::Services::processWide()
 MainWindow::MainWindow(const Services& services) : services(services), statusTimer(new QTimer(this))
 {
     ui.setupUi(this, services.lists);
+    // Read-only mode shows in the title, next to the version, where it stays visible.
+    const QString version = QLatin1String(kProgramVersion) + (readOnlyMode ? uiText(" (read-only)") : QString());
     setWindowTitle(uiText("Veranto Kelto Manager %1 [build_time: %2 @ %3]")
-                       .arg(QLatin1String(kProgramVersion), QLatin1String(__DATE__), QLatin1String(__TIME__)));
+                       .arg(version, QLatin1String(__DATE__), QLatin1String(__TIME__)));
 
     netIcon = icon(":/img/theme/ethIcon.png");
     netIconRed = icon(":/img/theme/ethIcon_RED.png");

@@ -211,8 +211,9 @@ void MainWindowForm::setupUi(QMainWindow* window, const ListServices& services)
     rightLayout->addWidget(label_3);
     rdmConfigPanel = modularList(rightSideAL, "rdmConfigPanel", services);
     rightLayout->addWidget(rdmConfigPanel, 1);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // The panel keeps the width it needs; the responder list, with its many columns, takes the rest.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     tabWidget->addTab(artnetDeviceTab, QString());
     tabWidget->setCurrentIndex(0);
 

@@ -23,9 +23,10 @@ public:
         return QFileDialog::getSaveFileName(parent, caption, startName, filter);
     }
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons) override
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
     {
-        return QMessageBox::question(parent, title, text, buttons);
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
     }
 };
 

@@ -21,9 +21,10 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& startName,
                                  const QString& filter) = 0;
-    // The button pressed.
+    // The button pressed. `defaultButton` is the one Enter presses (NoButton: the box's choice).
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                                 QMessageBox::StandardButtons buttons) = 0;
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
     virtual ~I_Dialogs() = default;
 };
 

@@ -17,6 +17,12 @@ MessageBoxes::Handler& informationHandler()
     return handler;
 }
 
+MessageBoxes::Handler& warningHandler()
+{
+    static MessageBoxes::Handler handler;
+    return handler;
+}
+
 void show(const MessageBoxes::Handler& handler, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     if (handler) {
@@ -24,6 +30,8 @@ void show(const MessageBoxes::Handler& handler, QMessageBox::Icon icon, const QS
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok);
+    // Addresses, paths and names in a box are there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 
@@ -42,5 +50,12 @@ void MessageBoxes::information(const QString& title, const QString& text)
 }
 
 void MessageBoxes::setInformationHandler(Handler handler) { informationHandler() = std::move(handler); }
+
+void MessageBoxes::warning(const QString& title, const QString& text)
+{
+    show(warningHandler(), QMessageBox::Warning, title, text);
+}
+
+void MessageBoxes::setWarningHandler(Handler handler) { warningHandler() = std::move(handler); }
 
 } // namespace KeltoManager::UI

@@ -6,7 +6,8 @@
 
 namespace KeltoManager::UI {
 
-// Modal boxes shown to the user. Tests install a handler, so nothing blocks on a box.
+// Modal boxes shown to the user, their text selectable. Tests install a handler, so nothing
+// blocks on a box.
 class MessageBoxes {
 public:
     using Handler = std::function<void(const QString& title, const QString& text)>;
@@ -18,6 +19,9 @@ public:
     // A modal information box without parent and with an OK button.
     static void information(const QString& title, const QString& text);
     static void setInformationHandler(Handler handler);
+    // A modal warning box without parent and with an OK button.
+    static void warning(const QString& title, const QString& text);
+    static void setWarningHandler(Handler handler);
 };
 
 } // namespace KeltoManager::UI

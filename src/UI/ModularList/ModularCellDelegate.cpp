@@ -85,8 +85,10 @@ void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyleOptionViewItem plain(option);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QStyledItemDelegate::paint(painter, plain, index);
-    // Only coloured, enabled cells get a frame and their own background.
-    if (map.isEmpty() || !map.contains(CellData::kCustomColor) || CellData::isDisabled(map))
+    // Only coloured, enabled cells get a frame and their own background. In read-only mode no
+    // cell opens an editor, so none looks like one.
+    if (!map.contains(CellData::kCustomColor) || CellData::isDisabled(map)
+        || (readOnlyMode && map.contains(CellData::kCanEdit)))
         return;
 
     int top = 0;

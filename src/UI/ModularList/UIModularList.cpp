@@ -418,8 +418,12 @@ void UIModularList::Zenthracontext_OpenInBrowser()
     if (!node)
         return;
     const QUrl url(QStringLiteral("http://") + node->address().toString() + QStringLiteral("/"), QUrl::TolerantMode);
-    if (!UrlOpener::open(url))
+    if (!UrlOpener::open(url)) {
         KM_WARN(kChannel, "No browser opened {0}", url.toString());
+        // Without a browser the user still gets the address, to copy into one.
+        MessageBoxes::information(tr("Open in Browser"),
+                                  tr("No browser could be opened. The node's web page is at\n\n%1").arg(url.toString()));
+    }
 }
 
 void UIModularList::Zenthracontext_SaveConfig()

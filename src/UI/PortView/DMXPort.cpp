@@ -194,10 +194,12 @@ void DMXPort::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, Q
     painter->setPen(letterColor);
     painter->drawText(letterRect, Qt::AlignCenter, letter);
 
+    const QString universeLabel = UniverseLabel::text(universeText, displayFormat);
     universeFont.setPointSizeF(UniverseLabel::pointSize(universeText, displayFormat, h));
+    UniverseLabel::fitToWidth(universeFont, universeLabel, UniverseLabel::room(w), painter->device());
     painter->setFont(universeFont);
     painter->setPen(universeColor);
-    painter->drawText(universeRect, Qt::AlignCenter, UniverseLabel::text(universeText, displayFormat));
+    painter->drawText(universeRect, Qt::AlignCenter, universeLabel);
 
     if (hasStartAddress) {
         painter->setFont(labelFont);

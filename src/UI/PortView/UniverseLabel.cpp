@@ -1,9 +1,15 @@
 #include "UI/PortView/UniverseLabel.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 
 namespace KeltoManager::UI::UniverseLabel {
 namespace {
+
+// Share of the port's width on each side that a label leaves free: the box picture's frame
+// (6 of its 128 pixels) and a gap of 2.
+constexpr qreal kBoxMargin = 8.0 / 128;
 
 quint16 universeNumber(const QString& universeText)
 {
@@ -35,7 +41,9 @@ QString text(const QString& universeText, DisplayFormat format)
     case DisplayFormat::Hex:
         return QString::asprintf("%02X.%X.%X", u >> 8, (u >> 4) & 15, u & 15);
     case DisplayFormat::Base16:
-        return QString::asprintf("%d%d.%d.%d", u >> 12, (u >> 8) & 15, (u >> 4) & 15, u & 15);
+        // Net, sub-net and universe, each in decimal: the net's two hex digits written side by
+        // side in decimal would read 7 and 15 as "715".
+        return QString::asprintf("%02d.%d.%d", u >> 8, (u >> 4) & 15, u & 15);
     case DisplayFormat::Letters:
         return letters(u);
     case DisplayFormat::Decimal:
@@ -63,6 +71,15 @@ qreal pointSize(const QString& universeText, DisplayFormat format, qreal height)
         break;
     }
     return std::max<qreal>(1, size);
+}
+
+qreal room(qreal portWidth) { return std::max<qreal>(0, portWidth * (1 - 2 * kBoxMargin)); }
+
+void fitToWidth(QFont& font, const QString& label, qreal width, QPaintDevice* device)
+{
+    const qreal needed = QFontMetricsF(font, device).horizontalAdvance(label);
+    if (needed > width && needed > 0)
+        font.setPointSizeF(std::max<qreal>(1, font.pointSizeF() * width / needed));
 }
 
 } // namespace KeltoManager::UI::UniverseLabel

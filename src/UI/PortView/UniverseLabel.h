@@ -2,7 +2,10 @@
 
 #include "Manager/DisplayFormat.h"
 
+#include <QFont>
 #include <QString>
+
+class QPaintDevice;
 
 namespace KeltoManager::UI::UniverseLabel {
 
@@ -16,5 +19,11 @@ QString letters(quint32 universe);
 
 // The point size of the universe label for a port of that height (at least 1).
 qreal pointSize(const QString& universeText, DisplayFormat format, qreal height);
+
+// The width a label may take in a port of that width: inside the box's frame, with a small gap.
+qreal room(qreal portWidth);
+
+// Makes the font smaller, when needed, so that the label is at most `width` wide on the device.
+void fitToWidth(QFont& font, const QString& label, qreal width, QPaintDevice* device);
 
 } // namespace KeltoManager::UI::UniverseLabel

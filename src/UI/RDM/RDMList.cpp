@@ -11,7 +11,11 @@
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMListLook.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace KeltoManager::UI {
 namespace {
@@ -28,7 +32,9 @@ const QLatin1String kRefreshPanelPrefix("refresh_model_");
 // would split one choice in two and shift every later one.
 const QChar kCommaStandIn(0x201A);
 
-constexpr int kColumnWidths[Column::Count] = { 24, 24, 24, 175, 175, 175, 190, 190, 95, 110, 10 };
+// The identify button needs room for its text; addresses are three digits. So every column
+// shows at the main window's default size.
+constexpr int kColumnWidths[Column::Count] = { 24, 36, 24, 175, 175, 175, 190, 190, 75, 110, 10 };
 
 constexpr quint32 kNoFootprint = 0xFFFF;
 constexpr int kLastSlot = 512;
@@ -94,6 +100,8 @@ void RDMList::setUpDeviceList()
     // Every row is 24 pixels high; said once, the view need not measure thousands of rows.
     tree->setUniformRowHeights(true);
     tree->setColumnCount(Column::Count);
+    // The header's own minimum grows with its font and would widen the narrow columns.
+    tree->header()->setMinimumSectionSize(*std::min_element(std::begin(kColumnWidths), std::end(kColumnWidths)));
     for (int column = 0; column < Column::Count; ++column)
         tree->setColumnWidth(column, kColumnWidths[column]);
 

@@ -11,6 +11,8 @@
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/Main/MainWindow.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/RDM/RDMList.h"
+#include "UI/ThemeManager/ThemeManager.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBSettings.h"
@@ -30,11 +32,16 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -489,6 +496,53 @@ private Q_SLOTS:
         QVERIFY(kept->online);
     }
 
+    // At the default window size, in the program's theme, the RDM tab shows every column of a
+    // long responder list with labels of usual length uncut, and the panel both its columns.
+    void rdmTabShowsEveryColumnAtTheDefaultSize()
+    {
+        Fixture& f = *fixture;
+        KeltoManager::UI::ThemeManager::instance().setTheme(KeltoManager::UI::ThemeManager::Dark);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        f.tabs()->setCurrentIndex(1);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QCOMPARE(f.window->size(), QSize(1658, 767));
+        KeltoTest::FakeRdmLine line(f.artnet);
+        KeltoTest::RdmSimResponder::Model model;
+        model.manufacturerLabel = "Robe Lighting s.r.o.";
+        model.modelDescription = "MegaPointe Spot/Beam";
+        model.personalities = { { 34, "Standard 16-bit" }, { 39, "Extended 16-bit" } };
+        for (quint32 number = 1; number <= 40; ++number)
+            line.add(number, model);
+        line.run();
+
+        QTreeWidget* list = f.child<UIModularList>("artnetDeviceList")->tree();
+        QTreeWidgetItem* row = list->topLevelItem(0)->child(0);
+        QVERIFY(row);
+        row->setText(KeltoManager::UI::RDMListColumn::Label, QStringLiteral("Truss 2 SR Spot 12"));
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        const QHeaderView* header = list->header();
+        for (int column = KeltoManager::UI::RDMListColumn::Select; column <= KeltoManager::UI::RDMListColumn::Footprint; ++column) {
+            const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
+            QVERIFY2(end <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(list->viewport()->width())));
+            const int text = QFontMetrics(row->font(column)).horizontalAdvance(row->text(column));
+            QVERIFY2(text <= header->sectionSize(column),
+                     qPrintable(QStringLiteral("\"%1\" is cut: %2 of %3").arg(row->text(column)).arg(text).arg(header->sectionSize(column))));
+        }
+        // The identify button shows its text.
+        auto* identify = qobject_cast<QPushButton*>(list->itemWidget(row, KeltoManager::UI::RDMListColumn::Identify));
+        QVERIFY(identify);
+        QStyleOptionButton button;
+        button.initFrom(identify);
+        button.text = identify->text();
+        const QRect inside = identify->style()->subElementRect(QStyle::SE_PushButtonContents, &button, identify);
+        QVERIFY2(QFontMetrics(identify->font()).horizontalAdvance(identify->text()) <= inside.width(),
+                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(identify->text()).arg(inside.width())));
+        QTreeWidget* panel = f.child<UIModularList>("rdmConfigPanel")->tree();
+        QVERIFY(panel->columnWidth(0) * 2 <= panel->viewport()->width());
+    }
+
     void displayFormatBoxEmitsTheManagersSignal_data()
     {
         QTest::addColumn<QList<int>>("indexes");
@@ -706,11 +760,23 @@ private Q_SLOTS:
         QCOMPARE(iconImage(button->icon()), fileImage(file));
     }
 
+    void titleAndWindowIcon_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("normal") << false << R"(2\.1\.0\.2)";
+        QTest::newRow("read-only") << true << R"(2\.1\.0\.2 \(read-only\))";
+    }
+
     void titleAndWindowIcon()
     {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, version);
+        KeltoManager::readOnlyMode = readOnly;
+        fixture = std::make_unique<Fixture>();
         Fixture& f = *fixture;
-        static const QRegularExpression title(QStringLiteral(
-            R"(^Veranto Kelto Manager 2\.1\.0\.2 \[build_time: [A-Z][a-z]{2} [ \d]\d \d{4} @ \d{2}:\d{2}:\d{2}\]$)"));
+        const QRegularExpression title(QStringLiteral(
+            R"(^Veranto Kelto Manager %1 \[build_time: [A-Z][a-z]{2} [ \d]\d \d{4} @ \d{2}:\d{2}:\d{2}\]$)").arg(version));
         QVERIFY2(title.match(f.window->windowTitle()).hasMatch(), qPrintable(f.window->windowTitle()));
         QCOMPARE(iconImage(f.window->windowIcon()), fileImage(QStringLiteral(":/img/keltomanagericon2.png")));
         QCOMPARE(f.tabs()->currentIndex(), 0);

@@ -39,9 +39,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QQuickWindow>
 #include <QTabBar>
 #include <QTabWidget>
@@ -82,8 +80,6 @@ const char* const kUsbSerial = "KSIM0001";
 const char* const kUsbFirstId = "256";
 
 const QSize kMainWindowSize(1600, 900);
-// Within the 1920 pixels of the lab's screen.
-constexpr int kWidestWindow = 1900;
 const QByteArray kNewLabel("Truss 2 SR");
 
 // Simulators as child processes, each writing to a log file of its own in the run folder.
@@ -199,6 +195,7 @@ public:
             std::fprintf(stderr, "no main window\n");
             ::_exit(1);
         }
+        defaultSize = window->size();
         window->resize(kMainWindowSize);
         // Shown at the first start of a version; opened again from the menu below.
         if (auto* startLog = topLevel<UI::ChangeLogWindow>())
@@ -460,8 +457,10 @@ private:
         bool filled = waitFor("responders described", [] {
             return describedResponders().size() >= kArtNetResponders + kUsbResponders;
         }, 30000);
+        // At the size the window opens with.
+        window->resize(defaultSize);
+        QTest::qWait(300);
         QTreeWidget* tree = list("artnetDeviceList")->tree();
-        showAllColumns(tree);
         const QList<ArtNet::ArtRdmDevice*> described = describedResponders();
         QTreeWidgetItem* row = described.isEmpty() ? nullptr : rowOf(tree, described.first());
         if (row) {
@@ -476,20 +475,6 @@ private:
             filled = false;
         }
         save(window, "rdm-tab", filled);
-    }
-
-    // The window widened and the splitter dragged, as a user would, until every column of the
-    // responder list shows, the panel keeping room for its values.
-    void showAllColumns(QTreeWidget* tree)
-    {
-        constexpr int kPanelWidth = 560;
-        auto* splitter = child<QSplitter>("splitter");
-        const int listWidth = tree->header()->length() + tree->verticalScrollBar()->sizeHint().width() + 8;
-        const int margins = window->width() - splitter->width();
-        const int width = qBound(kMainWindowSize.width(), listWidth + kPanelWidth + margins, kWidestWindow);
-        window->resize(width, kMainWindowSize.height());
-        QTest::qWait(300);
-        splitter->setSizes({ listWidth, splitter->width() - listWidth - splitter->handleWidth() });
     }
 
     // Every value row of every panel shows a value.
@@ -587,6 +572,8 @@ private:
     const QDir out;
     Simulators& simulators;
     UI::MainWindow* window = nullptr;
+    // The size the window opens with.
+    QSize defaultSize;
     ArtNet::ArtRdmDevice* selected = nullptr;
     int saved = 0;
     int failures = 0;

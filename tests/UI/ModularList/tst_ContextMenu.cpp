@@ -34,6 +34,7 @@ using KeltoTest::LogCapture;
 namespace UI = KeltoManager::UI;
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(QList<QMessageBox::StandardButton>)
 
 namespace {
 
@@ -87,7 +88,9 @@ class TestContextMenu : public QObject {
     FakeResponderLookup lookup;
     std::vector<std::unique_ptr<ArtRdmDevice>> responders;
     QStringList urls;
+    bool browserOpens = true;
     QStringList boxes;
+    QStringList infos;
 
     KeltoTest::FakeZenthra& zenthra() { return fixture->rig.zenthra; }
     QTreeWidget* tree() { return fixture->list().tree(); }
@@ -173,15 +176,17 @@ private Q_SLOTS:
         qRegisterMetaType<I_ZenthraDevice*>();
         UI::UrlOpener::setHandler([this](const QUrl& url) {
             urls.append(url.toString());
-            return true;
+            return browserOpens;
         });
         UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        UI::MessageBoxes::setInformationHandler([this](const QString& title, const QString& text) { infos.append(title + " / " + text); });
     }
 
     void cleanupTestCase()
     {
         UI::UrlOpener::setHandler({});
         UI::MessageBoxes::setCriticalHandler({});
+        UI::MessageBoxes::setInformationHandler({});
     }
 
     void init()
@@ -197,7 +202,9 @@ private Q_SLOTS:
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         urls.clear();
+        browserOpens = true;
         boxes.clear();
+        infos.clear();
         KeltoManager::readOnlyMode = false;
     }
 
@@ -275,13 +282,29 @@ private Q_SLOTS:
         }
     }
 
+    // Where no browser opens, a box gives the address to copy.
+    void openInBrowser_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("browser opens") << true << QStringList();
+        QTest::newRow("no browser") << false
+                                    << QStringList{ "Open in Browser / No browser could be opened. The node's web page is at\n\n"
+                                                    "http://198.18.0.77/" };
+    }
+
     void openInBrowser()
     {
+        QFETCH(bool, opens);
+        QFETCH(QStringList, shown);
+        browserOpens = opens;
         FakeZenthraDevice* node = addNode(QStringLiteral("Stage"));
         node->primary = QHostAddress(QStringLiteral("198.18.0.77"));
         QVERIFY(choose(nodeRow(node), QStringLiteral("Open in Browser")));
         QCOMPARE(urls, QStringList{ "http://198.18.0.77/" });
+        QCOMPARE(infos, shown);
         QVERIFY(dialogs->requests.isEmpty());
+        QVERIFY(boxes.isEmpty());
     }
 
     // Whatever the row's menu offered, once the row is gone its items do nothing.
@@ -418,28 +441,34 @@ private Q_SLOTS:
     void loadConfig_data()
     {
         QTest::addColumn<QString>("fileType"); // "<missing>" for no file, "" for a cancelled dialog
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("applied");
+        QTest::addColumn<bool>("nameTaken"); // the other node's name, from its file
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("another node's file of the same type") << "NOVA" << QMessageBox::NoButton << false << true
-                                                              << QStringList{ "info: Config loaded" };
-        QTest::newRow("type differing in case only") << "nova" << QMessageBox::NoButton << false << true
+        using Answers = QList<QMessageBox::StandardButton>;
+        const QString kept = QStringLiteral("info: Config from another node: Stage (00:1A:2B:3C:4D:5E) kept its own Node_Name");
+        QTest::newRow("another node's file of the same type, its name taken")
+            << "NOVA" << Answers{ QMessageBox::Yes } << 1 << true << true << QStringList{ "info: Config loaded" };
+        QTest::newRow("another node's file of the same type, own name kept")
+            << "NOVA" << Answers{ QMessageBox::No } << 1 << true << false << QStringList{ kept, "info: Config loaded" };
+        QTest::newRow("type differing in case only") << "nova" << Answers{ QMessageBox::Yes } << 1 << true << true
                                                      << QStringList{ "info: Config loaded" };
-        QTest::newRow("other type, loaded anyway") << "LUX" << QMessageBox::Yes << true << true
+        QTest::newRow("other type, loaded anyway") << "LUX" << Answers{ QMessageBox::Yes, QMessageBox::Yes } << 2 << true << true
                                                    << QStringList{ "info: Config loaded" };
-        QTest::newRow("other type, declined") << "LUX" << QMessageBox::No << true << false << QStringList();
-        QTest::newRow("file that cannot be opened") << "<missing>" << QMessageBox::NoButton << false << false
+        QTest::newRow("other type, declined") << "LUX" << Answers{ QMessageBox::No } << 1 << false << false << QStringList();
+        QTest::newRow("file that cannot be opened") << "<missing>" << Answers() << 0 << false << false
                                                     << QStringList{ "critical: ERROR LOADING CONFIG FILE: <path>" };
-        QTest::newRow("cancelled") << "" << QMessageBox::NoButton << false << false << QStringList();
+        QTest::newRow("cancelled") << "" << Answers() << 0 << false << false << QStringList();
     }
 
     void loadConfig()
     {
         QFETCH(QString, fileType);
-        QFETCH(QMessageBox::StandardButton, answer);
-        QFETCH(bool, asked);
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(int, questions);
         QFETCH(bool, applied);
+        QFETCH(bool, nameTaken);
         QFETCH(QStringList, logged);
         FakeZenthraDevice* node = addNode(QStringLiteral("Stage"));
         FakeZenthraDevice* other = addNode(QStringLiteral("Other"), QByteArray::fromHex("0a0b0c0d0e0f"), fileType);
@@ -449,7 +478,7 @@ private Q_SLOTS:
             QVERIFY(writeText(path, other->record->toString()));
         if (!fileType.isEmpty())
             dialogs->files.append(path);
-        dialogs->answers.append(answer);
+        dialogs->answers = answers;
         QSignalSpy sent(&zenthra(), &I_Zenthra::deviceConfigChanged);
         LogCapture log("MODULARLIST");
 
@@ -460,10 +489,10 @@ private Q_SLOTS:
         QCOMPARE(request.caption, QStringLiteral("Load Stage Config"));
         QCOMPARE(request.text, QString());
         QCOMPARE(request.filter, QStringLiteral("Config (*.cfg)"));
-        QCOMPARE(dialogs->kinds().count(QStringLiteral("question")), asked ? 1 : 0);
-        if (asked) {
-            QCOMPARE(dialogs->requests.last().parent, tree());
-            QCOMPARE(dialogs->requests.last().caption, QStringLiteral("Load Device Config"));
+        QCOMPARE(dialogs->kinds().count(QStringLiteral("question")), questions);
+        for (const KeltoTest::DialogRequest& question : qAsConst(dialogs->requests).mid(1)) {
+            QCOMPARE(question.parent, tree());
+            QCOMPARE(question.caption, QStringLiteral("Load Device Config"));
         }
 
         QCOMPARE(sent.size(), applied ? 1 : 0);
@@ -473,7 +502,7 @@ private Q_SLOTS:
         QCOMPARE(record.getField(QStringLiteral("Merge"))->getValueInt(), applied ? 5 : 1);
         // The node keeps its own identity, whatever the file says.
         QCOMPARE(record.getField(QStringLiteral("MACAddress"))->getValue(), kMac);
-        QCOMPARE(record.getField(QStringLiteral("Node_Name"))->getValueString(), applied ? QStringLiteral("Other") : QStringLiteral("Stage"));
+        QCOMPARE(record.getField(QStringLiteral("Node_Name"))->getValueString(), nameTaken ? QStringLiteral("Other") : QStringLiteral("Stage"));
         QCOMPARE(log.lines(), logged.replaceInStrings(QStringLiteral("<path>"), path));
         QVERIFY(boxes.isEmpty());
     }

@@ -516,19 +516,39 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(left + 100, rowRect.center().y()), inside);
     }
 
-    void disabledCellPaintsPlainly()
+    // A cell that opens no editor shows plain text, without an editor's frame; in read-only
+    // mode that is every editor cell. Cells a script only coloured keep their colour.
+    void cellsWithoutEditorPaintPlainly_data()
     {
-        QTreeWidgetItem* row = prepare(R"(
-            _ml_setItemData(L, row, 2, 'edit_field', 'string')
-            _ml_setItemData(L, row, 2, 'btn_state', 'disabled')
-        )");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("plain");
+        const QString text = QStringLiteral("_ml_setItemData(L, row, 2, 'edit_field', 'string')\n");
+        QTest::newRow("disabled") << text + "_ml_setItemData(L, row, 2, 'btn_state', 'disabled')" << false << true;
+        QTest::newRow("text editor, read-only") << text << true << true;
+        QTest::newRow("choice, read-only") << "_ml_setItemData(L, row, 2, 'edit_field', 'combobox')" << true << true;
+        QTest::newRow("number, read-only") << "_ml_setItemData(L, row, 2, 'edit_field', 'int_spin')" << true << true;
+        QTest::newRow("editor with a second background, read-only")
+            << text + "_ml_setItemColumnTextBackgroundColor(L, row, 2, 200, 0, 0)" << true << true;
+        QTest::newRow("coloured cell without an editor, read-only")
+            << "_ml_setItemColumnTextBackgroundColor(L, row, 2, 0, 0, 200)" << true << false;
+    }
+
+    void cellsWithoutEditorPaintPlainly()
+    {
+        QFETCH(QString, cell);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, plain);
+        KeltoManager::readOnlyMode = readOnly;
+        QTreeWidgetItem* row = prepare(cell);
         QTreeWidget* tree = fx->list().tree();
         tree->setAlternatingRowColors(false);
         const QRect rowRect = tree->visualItemRect(row);
         const QImage image = tree->viewport()->grab().toImage();
         const QColor base = tree->palette().color(QPalette::Base);
-        QCOMPARE(image.pixelColor(tree->header()->sectionViewportPosition(2), rowRect.center().y()), base);
-        QCOMPARE(image.pixelColor(tree->header()->sectionViewportPosition(2) + 100, rowRect.center().y()), base);
+        const QColor edge = image.pixelColor(tree->header()->sectionViewportPosition(2), rowRect.center().y());
+        const QColor inside = image.pixelColor(tree->header()->sectionViewportPosition(2) + 100, rowRect.center().y());
+        QCOMPARE(edge == base && inside == base, plain);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "UI/PortView/DMXPortView.h"
 #include "common/ZenthraListRig.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -169,6 +170,66 @@ private Q_SLOTS:
         QCOMPARE(view->port(3)->boxColour(), QColor(255, 0, 255));
         QCOMPARE(view->port(2)->boxColour(), QColor(200, 200, 200));
         QCOMPARE(w.window->panelRow(QStringLiteral("Universe"))->text(1), QStringLiteral("[...]"));
+    }
+
+    // After a side-panel edit the panel shows what the node holds once it replies: the value
+    // it took, or its own value for one it did not take (refused, or lying beyond the bytes a
+    // set-config carries).
+    void sidePanelFollowsTheNodesReply_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("nodeGetsIt"); // the set-config reaches the node
+        QTest::addColumn<QString>("shown");   // after the node's reply; "<own>" for its own value
+        QTest::newRow("test mode, beyond the set-config") << 6 << "Test Mode" << "Red" << true << "<own>";
+        QTest::newRow("mode, refused") << 6 << "Mode" << "RGBW 1pix" << false << "<own>";
+        QTest::newRow("universe, refused") << 1 << "Universe" << "9" << false << "<own>";
+        QTest::newRow("direction, refused") << 4 << "Direction" << "Out" << false << "<own>";
+        QTest::newRow("universe, taken") << 1 << "Universe" << "9" << true << "9";
+    }
+
+    void sidePanelFollowsTheNodesReply()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, row);
+        QFETCH(QString, value);
+        QFETCH(bool, nodeGetsIt);
+        QFETCH(QString, shown);
+        Rig w;
+        KeltoTest::ZenthraSimNode* sim = w.addNode(kind);
+        I_ZenthraDevice* node = w.node(0);
+        DeviceListWindow::drag(w.window->portViewOf(node), { portCentre(1) });
+        QTreeWidget* panel = w.window->sidePanel();
+        QTreeWidgetItem* item = w.window->panelRow(row);
+        QVERIFY(item && !item->isHidden());
+        const QString own = item->text(1);
+        QVERIFY(own != value);
+        w.takeSetConfigs();
+
+        DeviceListWindow::click(panel, item, 1);
+        QWidget* editor = DeviceListWindow::openEditor(panel);
+        QVERIFY(editor);
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const int index = combo->findText(value);
+            QVERIFY(index >= 0);
+            combo->setCurrentIndex(index);
+            Q_EMIT combo->activated(index);
+        } else {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, value);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(item->text(1), value);
+        const QList<QByteArray> sent = w.takeSetConfigs();
+        QCOMPARE(sent.size(), 1);
+        if (nodeGetsIt)
+            sim->handle(sent.first());
+
+        w.deliver(*sim);
+        QCOMPARE(item->text(1), shown == QLatin1String("<own>") ? own : shown);
+        QVERIFY2(w.rig.reporter.reports.isEmpty(), qPrintable(w.rig.reporter.texts().join('\n')));
     }
 
     void identifyBlinks()

@@ -4,6 +4,7 @@
 #include "UI/PortView/DMXPort.h"
 #include "UI/PortView/DMXPortView.h"
 #include "UI/PortView/UniverseLabel.h"
+#include "UI/ThemeManager/ThemeManager.h"
 #include "common/LogCapture.h"
 #include "common/ScriptedList.h"
 
@@ -97,6 +98,8 @@ private Q_SLOTS:
     {
         Q_INIT_RESOURCE(keltoresources);
         KeltoManager::Logging::initLogging(false);
+        // Registers the embedded fonts, as at the program's start.
+        KeltoManager::UI::ThemeManager::instance();
     }
 
     void init() { fx = std::make_unique<ScriptedList>(); }
@@ -125,8 +128,10 @@ private Q_SLOTS:
         QTest::newRow("hex of no number") << "x1" << DisplayFormat::Hex << "00.0.0";
         QTest::newRow("hex beyond 16 bits") << "65536" << DisplayFormat::Hex << "00.0.0";
         QTest::newRow("base 16 256") << "256" << DisplayFormat::Base16 << "01.0.0";
-        QTest::newRow("base 16 0x1234") << "4660" << DisplayFormat::Base16 << "12.3.4";
-        QTest::newRow("base 16 0xABCD") << "43981" << DisplayFormat::Base16 << "1011.12.13";
+        QTest::newRow("base 16 0x1234") << "4660" << DisplayFormat::Base16 << "18.3.4";
+        QTest::newRow("base 16 net 10") << "2560" << DisplayFormat::Base16 << "10.0.0";
+        QTest::newRow("base 16 32767") << "32767" << DisplayFormat::Base16 << "127.15.15";
+        QTest::newRow("base 16 0xABCD") << "43981" << DisplayFormat::Base16 << "171.12.13";
         QTest::newRow("letters 256") << "256" << DisplayFormat::Letters << "IV";
         QTest::newRow("letters of no number") << "x1" << DisplayFormat::Letters << "0";
         QTest::newRow("unknown format") << "256" << static_cast<DisplayFormat>(7) << "256";
@@ -138,6 +143,54 @@ private Q_SLOTS:
         QFETCH(DisplayFormat, format);
         QFETCH(QString, label);
         QCOMPARE(UniverseLabel::text(universe, format), label);
+    }
+
+    // The longest label of each format stays inside the port's box at the port size the
+    // device list uses: no light pixel of the label on the box's frame.
+    void longestLabelsFit_data()
+    {
+        QTest::addColumn<QString>("universe");
+        QTest::addColumn<DisplayFormat>("format");
+        QTest::newRow("decimal 65535") << "65535" << DisplayFormat::Decimal;
+        QTest::newRow("hex 65535") << "65535" << DisplayFormat::Hex;
+        QTest::newRow("base 16 32767") << "32767" << DisplayFormat::Base16;
+        QTest::newRow("base 16 65535") << "65535" << DisplayFormat::Base16;
+        QTest::newRow("letters 18278") << "18278" << DisplayFormat::Letters;
+        QTest::newRow("letters 65535") << "65535" << DisplayFormat::Letters;
+    }
+
+    void longestLabelsFit()
+    {
+        QFETCH(QString, universe);
+        QFETCH(DisplayFormat, format);
+        QVERIFY(QFontInfo(QFont(QStringLiteral("Source Code Pro"))).family().startsWith(QLatin1String("Source Code Pro")));
+        // One port of 70 x 70 at (5, 5), as the device list places them.
+        DMXPortView* view = makeView(1, 80, 80);
+        QVERIFY(view);
+        RUN(*fx, QStringLiteral("_dlgl_setPortBoxColor(L, view, 1, 0, 0, 0) _dlgl_setDir(L, view, 1, true) "
+                                "_dlgl_setPortUni(L, view, 1, '%1')").arg(universe));
+        fx->manager->setDisplayFormat(format);
+        const QImage image = view->grab().toImage();
+        DMXPort* port = view->ports().first();
+        const qreal side = port->boundingRect().width();
+        QCOMPARE(side, 70.0);
+
+        // Rows of the label clear of the arrow above and the bottom line below. The frame is 6
+        // of the box picture's 128 pixels, black here; its outermost pixel blends with the
+        // background. The label is white over the box's light inside.
+        const qreal frame = side * 6 / 128;
+        int lit = 0;
+        for (int y = 24; y < 48; ++y) {
+            for (int x = 1; x < int(side) - 1; ++x) {
+                const qreal centre = x + 0.5;
+                const int red = pixel(view, image, QPointF(centre, y + 0.5)).red();
+                const bool onFrame = centre < frame || centre > side - frame;
+                QVERIFY2(!onFrame || red < 80, qPrintable(QStringLiteral("%1 reaches the frame at x %2, y %3")
+                                                             .arg(UniverseLabel::text(universe, format)).arg(x).arg(y)));
+                lit += red > 240 ? 1 : 0;
+            }
+        }
+        QVERIFY2(lit > 20, "the label is drawn");
     }
 
     // No two universes share a letters label.
