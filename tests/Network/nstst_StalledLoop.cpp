@@ -206,11 +206,6 @@ private Q_SLOTS:
         }
 
         QTRY_VERIFY_WITH_TIMEOUT(goneOfflineAt >= 0, 10000);
-        // 5 s of silence heard: the 7 s blocked count only until the stall showed (0.5 s).
-        const qint64 heard = goneOfflineAt - goneLastReplyAt - kBlockedMs;
-        QVERIFY2(heard >= 4450 && heard <= 5150, qPrintable(QStringLiteral("offline %1 ms after its last reply, less the %2 ms blocked")
-                                                                .arg(goneOfflineAt - goneLastReplyAt)
-                                                                .arg(kBlockedMs)));
         // Time enough for any node or responder aged by the stall to be reported.
         QTest::qWait(5500);
         QCOMPARE(nodesOffline.size(), 1);
@@ -218,6 +213,10 @@ private Q_SLOTS:
         QCOMPARE(respondersOffline.size(), 0);
         QCOMPARE(onlineZenthraNodes(), kPlainNodes);
         QVERIFY(respondersOnline());
+        // 5 s of silence heard: the 7 s blocked count only until the stall showed (at most 0.5 s).
+        const qint64 silence = goneOfflineAt - goneLastReplyAt;
+        qInfo("offline %lld ms after its last reply, %d ms of them blocked", silence, kBlockedMs);
+        QVERIFY(silence - kBlockedMs >= 4450 && silence - kBlockedMs <= 5150);
 
         // A responder that really went away is still reported, 4 s after it was last listed.
         sims.run([&] { sims.artNet->rdm(0).unlist(kUniverse, uid(2)); });
