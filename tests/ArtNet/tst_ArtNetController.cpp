@@ -214,12 +214,7 @@ private Q_SLOTS:
     // blocked for `stallMs`, and the second tick fires right after, before the answer to the
     // next ArtPoll is read. Only 7 s of that silence could be heard: the node stays online,
     // and goes offline only once it was silent for 12 s of what could be heard.
-    void stalledLoopIsNoSilence_data()
-    {
-        QTest::addColumn<int>("stallMs");
-        QTest::newRow("7 s") << 7000;
-        QTest::newRow("60 s") << 60000;
-    }
+    void stalledLoopIsNoSilence_data() { KeltoTest::addStallRows(); }
     void stalledLoopIsNoSilence()
     {
         QFETCH(int, stallMs);

@@ -219,12 +219,7 @@ private Q_SLOTS:
     // that the program could not hear: no node is reported offline. A node that had stopped
     // answering a second before the stall goes offline once it was silent for 5 s of what
     // could be heard: 3.5 s after the stall (the 0.5 s of the stall before it showed count).
-    void stalledLoopIsNoSilence_data()
-    {
-        QTest::addColumn<int>("stallMs");
-        QTest::newRow("7 s") << 7000;
-        QTest::newRow("60 s") << 60000;
-    }
+    void stalledLoopIsNoSilence_data() { KeltoTest::addStallRows(); }
     void stalledLoopIsNoSilence()
     {
         QFETCH(int, stallMs);

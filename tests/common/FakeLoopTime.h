@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <QtGlobal>
+#include <QtTest>
 
 #include <functional>
 
@@ -62,5 +63,14 @@ private:
 
     qint64 nextBeatMs = nowMs + KeltoManager::Network::ListeningClock::kBeatMs;
 };
+
+// The stalls of the event loop a test goes through, as the column "stallMs": as long as a
+// busy window took, and far longer than any online timer.
+inline void addStallRows()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("7 s") << 7000;
+    QTest::newRow("60 s") << 60000;
+}
 
 } // namespace KeltoTest
