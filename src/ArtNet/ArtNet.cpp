@@ -259,7 +259,7 @@ void ArtNet::processPollReply(const QByteArray& datagram, const QHostAddress& se
         return;
     }
     auto* node = new ArtNetDevice(this);
-    node->setClock([this] { return now(); });
+    node->setClock([this] { return network.listeningMs(); });
     node->updateFromPollReply(*reply, address);
     listingOrder.insert(node, listingOrder.size());
     listDevice(node);

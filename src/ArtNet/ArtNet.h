@@ -90,8 +90,9 @@ public:
 
     const SendQueue& sendQueue() const { return queue; }
     const AckTimerList& ackTimers() const { return announcedAnswers; }
-    // Milliseconds of a monotonic clock: the repeat filter, the log limits, the overflow
-    // gathers and the nodes' online timers measure time with it.
+    // Milliseconds of a monotonic clock: the repeat filter, the log limits and the overflow
+    // gathers measure time with it. The nodes' silence is measured on the network's
+    // listening clock.
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
 public Q_SLOTS:
@@ -117,7 +118,9 @@ public Q_SLOTS:
     // only while answers are announced.
     void ackTimerTick();
     // Counts every responder down; one at 0 is reported offline, on every tick. Releases the
-    // overflow parts of abandoned sequences. Its timer runs from the first responder on.
+    // overflow parts of abandoned sequences. Its timer runs from the first responder on. The
+    // count is of ticks, not of elapsed time: a blocked event loop fires a missed tick once, so
+    // a stall costs one tick, never the responders that kept answering meanwhile.
     void rdmDeviceTimeoutTick();
 
 private:

@@ -27,6 +27,9 @@ public:
     virtual bool isLocalAddress(const QHostAddress& address) const = 0;
     // Human-readable name of the listed interface with that index; empty when none has it.
     virtual QString interfaceName(int interfaceIndex) const = 0;
+    // Milliseconds of a monotonic clock that stands still while datagrams cannot be handled (the
+    // event loop is blocked); a device's silence is measured on it (see ListeningClock).
+    virtual qint64 listeningMs() const = 0;
     virtual ~I_NetworkAccess() = default;
 };
 

@@ -147,6 +147,9 @@ I_ZenthraDevice* Zenthra::createDevice(int deviceType, quint16 protocolVersion, 
 {
     auto* device = new ZenthraDevice(deviceType, protocolVersion);
     device->setOnlineTimeout(onlineTimeoutMs);
+    device->setClock([this] { return network.listeningMs(); });
+    // Nodes outlive the controller, and may outlive its network: they keep time on their own then.
+    connect(this, &QObject::destroyed, device, [device] { device->setClock({}); });
     device->setMac(mac);
     listDevice(device);
     connect(device, &I_ZenthraDevice::deviceOffline, this, &Zenthra::zenthraDevice_deviceOffline);

@@ -4,6 +4,7 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/RepeatFilter.h"
 #include "Logging/Logging.h"
+#include "common/FakeLoopTime.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
@@ -44,7 +45,8 @@ void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
 const QByteArray kMacB = QByteArray::fromHex("02aa00000002");
 
 // A controller on the fake network; datagrams arrive through the network's notifier, as
-// they would from the socket layer, and the repeat filter's clock is set by hand.
+// they would from the socket layer, and the clocks (the controller's and the network's
+// listening clock) are set by hand.
 struct Bench {
     KeltoTest::FakeNetworkAccess network;
     KeltoTest::FakeZenthra zenthra;
@@ -55,7 +57,11 @@ struct Bench {
     QSignalSpy offline{ &controller, &I_ArtNet::ArtDeviceOffline };
     QSignalSpy dmx{ &controller, &I_ArtNet::ArtDmxData };
 
-    Bench() { controller.setClock([this] { return nowMs; }); }
+    Bench()
+    {
+        controller.setClock([this] { return nowMs; });
+        network.listeningClock = [this] { return nowMs; };
+    }
 
     void receive(const QByteArray& data, const QHostAddress& sender, quint16 destinationPort = Packets::kPort)
     {
@@ -202,6 +208,42 @@ private Q_SLOTS:
         bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
         QCOMPARE(bench.online.size(), 1);
         QVERIFY(timer->isActive());
+    }
+
+    // A node's reply was lost, so its first silent tick came on time; then the event loop was
+    // blocked for `stallMs`, and the second tick fires right after, before the answer to the
+    // next ArtPoll is read. Only 7 s of that silence could be heard: the node stays online,
+    // and goes offline only once it was silent for 12 s of what could be heard.
+    void stalledLoopIsNoSilence_data() { KeltoTest::addStallRows(); }
+    void stalledLoopIsNoSilence()
+    {
+        QFETCH(int, stallMs);
+        KeltoTest::FakeLoopTime time;
+        Bench bench;
+        bench.controller.setClock(time.clock());
+        bench.network.listeningClock = time.listeningClock();
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+        QTimer* timer = onlineTimerOf(bench.node(0));
+
+        time.run(6000); // the reply to the ArtPoll at 4 s was lost
+        fire(timer);
+        time.run(500);
+        time.stall(stallMs);
+        const qint64 stallEndMs = time.nowMs;
+        fire(timer);
+        QCOMPARE(bench.offline.size(), 0);
+        bench.receive(reply("10.0.0.5", kMacA), ip("10.0.0.5"));
+
+        // The node falls silent now. Timers fire at every step, early or not: only silence decides.
+        qint64 offlineAtMs = -1;
+        time.run(13000, [&] {
+            fire(timer);
+            if (offlineAtMs < 0 && !bench.offline.isEmpty())
+                offlineAtMs = time.nowMs;
+        });
+        QCOMPARE(bench.offline.size(), 1);
+        QCOMPARE(offlineAtMs - stallEndMs, qint64(12000));
+        QCOMPARE(bench.online.size(), 0);
     }
 
     // A USB interface's online timer runs the same path, and never reports it offline.

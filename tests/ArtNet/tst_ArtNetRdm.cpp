@@ -586,6 +586,49 @@ private Q_SLOTS:
         QCOMPARE(rig.online.size(), 1);
     }
 
+    // The event loop is blocked for 7 s while the responder keeps answering: the 100 ms tick
+    // that was due fires once, before the sightings that waited are handled (the table of
+    // devices, or the USB worker's queued reports). A tick is loop time, so the stall costs one
+    // tick and the responder stays online; once it is gone for good its countdown runs out.
+    void stalledLoopIsNoSilence_data() { addRoadRows(); }
+    void stalledLoopIsNoSilence()
+    {
+        QFETCH(bool, behindUsb);
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        I_ArtNetDevice* line = behindUsb ? rig.addUsb(&usb) : nullptr;
+        auto sighting = [&] {
+            if (behindUsb)
+                rig.controller.usbResponderAnswered(line, uid(1));
+            else
+                rig.announce(kNodeA);
+        };
+        if (behindUsb)
+            rig.controller.usbResponderFound(line, uid(1));
+        else
+            rig.listedResponder();
+        const int countdown = behindUsb ? ArtRdmDevice::kUsbCountdown : ArtRdmDevice::kArtNetCountdown;
+        // A second of 100 ms ticks between sightings, a few times over.
+        for (int tick = 1; tick <= 50; ++tick) {
+            rig.controller.rdmDeviceTimeoutTick();
+            if (tick % 10 == 0)
+                sighting();
+        }
+        for (int tick = 1; tick <= 9; ++tick)
+            rig.controller.rdmDeviceTimeoutTick();
+        // The stall: one overdue tick, then what came meanwhile.
+        rig.controller.rdmDeviceTimeoutTick();
+        for (int waited = 0; waited < 7; ++waited)
+            sighting();
+        QCOMPARE(rig.offline.size(), 0);
+
+        for (int tick = 1; tick <= countdown; ++tick)
+            rig.controller.rdmDeviceTimeoutTick();
+        QCOMPARE(rig.offline.size(), 0);
+        rig.controller.rdmDeviceTimeoutTick();
+        QCOMPARE(rig.offline.size(), 1);
+    }
+
     // --- Routing ---
 
     void getGoesToTheOwningNode()

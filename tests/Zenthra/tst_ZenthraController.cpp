@@ -3,6 +3,7 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
+#include "common/FakeLoopTime.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/LogCapture.h"
 #include "sim/ZenthraNodeLayouts.h"
@@ -53,14 +54,17 @@ private:
     QtMessageHandler previous;
 };
 
-// A controller on the fake network that records the order of its signals.
+// A controller on the fake network that records the order of its signals. Its nodes' silence
+// is measured on `listenedMs`, moved by hand.
 struct Rig {
     KeltoTest::FakeNetworkAccess network;
     std::unique_ptr<ZenthraController> controller;
     QStringList events;
+    qint64 listenedMs = 0;
 
     Rig()
     {
+        network.listeningClock = [this] { return listenedMs; };
         network.localAddresses.insert(kPcAddress.toString());
         network.interfaceNames.insert(kInterfaceIndex, QStringLiteral("Lab link"));
         controller = std::make_unique<ZenthraController>(network);
@@ -210,12 +214,64 @@ private Q_SLOTS:
         QCOMPARE(rig.events, QStringList{ "changed" });
     }
 
+    // The event loop is blocked for `stallMs` while one node keeps answering; once it runs
+    // again the overdue online timers fire before any reply is read. Nothing counts as silence
+    // that the program could not hear: no node is reported offline. A node that had stopped
+    // answering a second before the stall goes offline once it was silent for 5 s of what
+    // could be heard: 3.5 s after the stall (the 0.5 s of the stall before it showed count).
+    void stalledLoopIsNoSilence_data() { KeltoTest::addStallRows(); }
+    void stalledLoopIsNoSilence()
+    {
+        QFETCH(int, stallMs);
+        KeltoTest::FakeLoopTime time;
+        Rig rig;
+        rig.network.listeningClock = time.listeningClock();
+        ZenthraSimNode answering(nodeOptions(1, 3, 0));
+        ZenthraSimNode stopped(nodeOptions(2, 7, 1));
+        rig.deliver(answering);
+        rig.deliver(stopped);
+        qint64 offlineAtMs = -1;
+        QObject::connect(rig.controller.get(), &I_Zenthra::deviceOffline, [&](I_ZenthraDevice* device) {
+            QCOMPARE(device, rig.device(1));
+            offlineAtMs = time.nowMs;
+        });
+        auto fireOnlineTimers = [&] {
+            for (I_ZenthraDevice* device : *rig.controller->devices())
+                QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout");
+        };
+        qint64 sinceReplyMs = 0;
+        auto answer = [&] {
+            sinceReplyMs += 100;
+            if (sinceReplyMs >= 1000) {
+                sinceReplyMs = 0;
+                rig.deliver(answering);
+            }
+        };
+
+        time.run(1000, answer); // the stopped node's last reply came at the start
+        time.stall(stallMs);
+        const qint64 stallEndMs = time.nowMs;
+        fireOnlineTimers();
+        QCOMPARE(offlineAtMs, qint64(-1));
+        rig.deliver(answering); // the answer to the poll that goes out now
+
+        // From now on the timers fire at every step, early or not: only silence decides.
+        time.run(5000, [&] {
+            answer();
+            fireOnlineTimers();
+        });
+        QCOMPARE(offlineAtMs - stallEndMs, qint64(3500));
+        QVERIFY(rig.device(0)->isOnline());
+        QVERIFY(!rig.device(1)->isOnline());
+    }
+
     void offlineNodeComesBackOnlineFirst()
     {
         Rig rig;
         ZenthraSimNode node(nodeOptions(3, 6, 3));
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
+        rig.listenedMs += ZenthraDevice::kDefaultOnlineTimeoutMs;
         QVERIFY(QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout"));
         QVERIFY(!device->isOnline());
         QCOMPARE(rig.events, (QStringList{ "added", "changed", "offline" }));

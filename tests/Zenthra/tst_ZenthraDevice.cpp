@@ -115,17 +115,24 @@ private Q_SLOTS:
         QCOMPARE(device.hasSecondaryAddress(QHostAddress(asked)), equal);
     }
 
-    // The node's own timer, fired directly: it decides when the node is offline, so it is a
-    // precise one of 5000 ms.
+    // The node's own timer, fired directly: a precise one of 5000 ms. Its timeout takes the
+    // node offline once the node has been silent that long on its clock, and only once.
     void timeoutTakesTheNodeOfflineOnce()
     {
         ZenthraDevice device(3, 4);
+        qint64 nowMs = 0;
+        device.setClock([&] { return nowMs; });
         QTimer* timer = onlineTimerOf(device);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 5000);
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         device.config()->getField("RDM_Device_Count")->setData(QByteArray(64, char(3)));
         QSignalSpy offline(&device, &I_ZenthraDevice::deviceOffline);
+        nowMs = 4999;
+        fire(timer);
+        QCOMPARE(offline.count(), 0);
+        QVERIFY(device.isOnline());
+        nowMs = 5000;
         fire(timer);
         QCOMPARE(offline.count(), 1);
         QVERIFY(!device.isOnline());
@@ -133,6 +140,7 @@ private Q_SLOTS:
         const Config::Field* counts = device.config()->getField("RDM_Device_Count");
         QCOMPARE(counts->value, QByteArray(64, '\0'));
         QCOMPARE(counts->type, Config::ByteArray);
+        nowMs = 15000;
         fire(timer);
         fire(timer);
         QCOMPARE(offline.count(), 1);
@@ -146,27 +154,35 @@ private Q_SLOTS:
         QVERIFY(device.config()->getField("RDM_Device_Count")->value.isEmpty());
     }
 
-    // Every reply starts the timer over from its full interval; a node that went offline
-    // and answers again is online until its next timeout.
+    // Every reply starts the silence over; a node that went offline and answers again is
+    // online until it is silent for a whole interval again.
     void repliesKeepTheNodeOnline()
     {
         ZenthraDevice device(3, 4);
+        qint64 nowMs = 0;
+        device.setClock([&] { return nowMs; });
         QTimer* timer = onlineTimerOf(device);
         QSignalSpy offline(&device, &I_ZenthraDevice::deviceOffline);
         device.setOnlineTimeout(100000);
-        timer->start(10); // as if most of the interval had passed
-        device.setAlive(true);
         QCOMPARE(timer->interval(), 100000);
-        QVERIFY(timer->remainingTime() > 90000);
+        nowMs = 90000;
+        device.setAlive(true);
+        nowMs = 100000; // the timeout, 10 s after the reply: armed for the rest
+        fire(timer);
+        QCOMPARE(offline.count(), 0);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 90000);
         timer->stop();
         device.setAlive(true);
         QVERIFY(timer->isActive());
 
+        nowMs = 200000;
         fire(timer);
         QCOMPARE(offline.count(), 1);
         device.setAlive(true);
         QVERIFY(device.isOnline());
         QVERIFY(timer->isActive());
+        nowMs = 300000;
         fire(timer);
         QCOMPARE(offline.count(), 2);
         // Marking it offline by hand does not restart the timer.

@@ -3,11 +3,13 @@
 #include "Network/I_NetworkAccess.h"
 #include "Network/PacketNotifier.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,11 +17,14 @@ namespace KeltoTest {
 
 // A network layer without sockets: records what a controller sends and joins. A datagram
 // emitted on `notifier` reaches the notifier of its destination port, as the socket layer
-// hands it to the controller of that port alone.
+// hands it to the controller of that port alone. Its listening clock is a steady one (a
+// loop that is never blocked) until a test sets `listeningClock`.
 class FakeNetworkAccess : public KeltoManager::Network::I_NetworkAccess {
 public:
     FakeNetworkAccess()
     {
+        steady.start();
+        listeningClock = [this] { return steady.elapsed(); };
         QObject::connect(&notifier, &KeltoManager::Network::PacketNotifier::ReceivedPacket, &notifier,
                          [this](const QNetworkDatagram& datagram) {
                              const auto port = portNotifiers.find(quint16(datagram.destinationPort()));
@@ -42,6 +47,7 @@ public:
     void leaveMulticastGroup(const QHostAddress& group, quint16 port) override { leaves.append({ group, port }); }
     bool isLocalAddress(const QHostAddress& address) const override { return localAddresses.contains(address.toString()); }
     QString interfaceName(int interfaceIndex) const override { return interfaceNames.value(interfaceIndex); }
+    qint64 listeningMs() const override { return listeningClock(); }
 
     KeltoManager::Network::PacketNotifier notifier;
     QList<quint16> openedPorts;
@@ -50,8 +56,10 @@ public:
     QList<QPair<QHostAddress, quint16>> leaves;
     QSet<QString> localAddresses;
     QHash<int, QString> interfaceNames;
+    std::function<qint64()> listeningClock;
 
 private:
+    QElapsedTimer steady;
     std::map<quint16, std::unique_ptr<KeltoManager::Network::PacketNotifier>> portNotifiers;
 };
 

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KeltoTest::fuzzSetUp({ "ARTNETDEVICE" });
         log = new KeltoTest::LogLineCounter({ "ARTNET" });
         network.localAddresses.insert(QStringLiteral("198.18.0.1"));
+        network.listeningClock = [] { return nowMs; };
         auto* config = zenthra.addNode(QHostAddress(QStringLiteral("198.18.0.20")), QHostAddress(QStringLiteral("198.18.1.20")))
                            ->config();
         config->addField(QStringLiteral("PORT_COUNT"))->setData(2);

@@ -1,4 +1,5 @@
 #include "ArtNet/ArtNet.h"
+#include "Zenthra/Device/ZenthraDevice.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static KeltoTest::FakeNetworkAccess network;
     static QElapsedTimer running;
     static qint64 artNetClockMs = 0;
+    static qint64 listenedMs = 0;
     static KeltoTest::LogLineCounter* zenthraLog = nullptr;
     static KeltoTest::LogLineCounter* artNetLog = nullptr;
     static ZenthraController* zenthra = nullptr;
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zenthraLog = new KeltoTest::LogLineCounter({ "ZENTHRA" });
         artNetLog = new KeltoTest::LogLineCounter({ "ARTNET" });
         running.start();
+        network.listeningClock = [] { return listenedMs; };
         zenthra = new ZenthraController(network);
         auto* made = new ArtNet(network, zenthra);
         made->setClock([] { return artNetClockMs; });
@@ -79,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     deliver(first);
     I_ZenthraDevice* node = zenthra->findDeviceByAddress(sender);
-    if (node && (control & 0x04))
+    if (node && (control & 0x04)) {
+        listenedMs += KeltoManager::Zenthra::ZenthraDevice::kDefaultOnlineTimeoutMs;
         QMetaObject::invokeMethod(node->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout");
+    }
     deliver(second);
     node = zenthra->findDeviceByAddress(sender);
     // What it decoded, encoded again (a node without a layout gets nothing, with a line).

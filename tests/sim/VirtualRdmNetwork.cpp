@@ -9,6 +9,7 @@ VirtualRdmNetwork::VirtualRdmNetwork(int responders)
 {
     constexpr int kPerPort = ArtNetRdmPorts::kUidsPerTodData;
     controller.setClock([this] { return nowMs; });
+    network.listeningClock = [this] { return nowMs; };
     const int nodeCount = (responders + kPerPort - 1) / kPerPort;
     for (int node = 0; node < nodeCount; ++node) {
         const quint16 universe = quint16(node + 1);

@@ -5,41 +5,17 @@
 namespace KeltoManager::ArtNet {
 
 I_ArtNetDevice::I_ArtNetDevice(I_ArtNet* controller, Kind kind)
-    : timer(new QTimer(this)), owner(controller), deviceKind(kind), record(std::make_unique<Config::DynamicConfig>())
+    : silence(new Network::SilenceTimer(kOnlineIntervalMs, this, "onlineTimer")), owner(controller), deviceKind(kind),
+      record(std::make_unique<Config::DynamicConfig>())
 {
     connect(this, &I_ArtNetDevice::deviceOffline, controller, &I_ArtNet::ArtOfflineSlot);
-    connect(timer, &QTimer::timeout, this, &I_ArtNetDevice::onlineTimerFired);
-    timer->setObjectName(QStringLiteral("onlineTimer"));
-    timer->setTimerType(Qt::PreciseTimer);
-    monotonic.start();
-    setClock([this] { return monotonic.elapsed(); });
-    timer->start(kOnlineIntervalMs);
-}
-
-void I_ArtNetDevice::setClock(std::function<qint64()> clock)
-{
-    now = std::move(clock);
-    lastReplyMs = now();
+    connect(silence, &Network::SilenceTimer::silent, this, &I_ArtNetDevice::deviceOnlineTimerTimeout);
 }
 
 void I_ArtNetDevice::markAlive()
 {
-    lastReplyMs = now();
     alive = true;
-    if (!timer->isActive())
-        timer->start(kOnlineIntervalMs);
-}
-
-void I_ArtNetDevice::onlineTimerFired()
-{
-    const qint64 early = kOnlineIntervalMs - (now() - lastReplyMs);
-    if (early > 0) {
-        timer->start(int(early));
-        return;
-    }
-    if (timer->interval() != kOnlineIntervalMs)
-        timer->start(kOnlineIntervalMs);
-    deviceOnlineTimerTimeout();
+    silence->heard();
 }
 
 void I_ArtNetDevice::addRdmDevice(ArtRdmDevice* responder)

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Config/DynamicConfig.h"
+#include "Network/SilenceTimer.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -39,8 +38,8 @@ public:
     void setAddress(const QHostAddress& address) { nodeAddress = address; }
     Config::I_DynamicConfig* config() const { return record.get(); }
     // Milliseconds of a monotonic clock, read to know how long ago the latest reply came; the
-    // controller hands its own.
-    void setClock(std::function<qint64()> clock);
+    // controller hands the network's listening clock, so a blocked event loop is no silence.
+    void setClock(std::function<qint64()> clock) { silence->setClock(std::move(clock)); }
 
     // The RDM responders last seen behind this device; the controller owns them. Changed on
     // the GUI thread only.
@@ -59,30 +58,19 @@ Q_SIGNALS:
     void deviceOffline(KeltoManager::ArtNet::I_ArtNetDevice* device);
 
 public Q_SLOTS:
-    // The online timer's tick: every kOnlineIntervalMs, counted from the latest reply.
+    // The online timer's tick: once for every kOnlineIntervalMs of silence since the latest reply.
     virtual void deviceOnlineTimerTimeout() = 0;
 
 protected:
-    // A reply came: the online timer counts from now, as if restarted, and runs again if it
-    // was stopped.
+    // A reply came: the online timer counts from now, and runs again if it was stopped.
     void markAlive();
-    void stopOnlineTimer() { timer->stop(); }
+    void stopOnlineTimer() { silence->stop(); }
 
     // A reply came since the last online-timer tick.
     bool alive = true;
 
-private Q_SLOTS:
-    void onlineTimerFired();
-
 private:
-    // Restarting a Qt timer costs time in proportion to the timers running, which would make
-    // each reply dearer with every node listed. So a reply only notes the time, and the timer,
-    // when it fires early, is moved to the latest reply's tick then. A precise timer: it
-    // decides when a node is offline.
-    QTimer* const timer;
-    QElapsedTimer monotonic;
-    std::function<qint64()> now;
-    qint64 lastReplyMs = 0;
+    Network::SilenceTimer* const silence;
     I_ArtNet* const owner;
     const Kind deviceKind;
     QHostAddress nodeAddress;

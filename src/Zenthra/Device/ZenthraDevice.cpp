@@ -17,17 +17,13 @@ quint32 ipv4Value(const QHostAddress& address)
 
 ZenthraDevice::ZenthraDevice(int deviceType, quint16 protocolVersion)
     : record(std::make_unique<Config::DynamicConfig>()), type(deviceType), version(protocolVersion),
-      onlineTimer(new QTimer(this))
+      silence(new Network::SilenceTimer(kDefaultOnlineTimeoutMs, this, "onlineTimer"))
 {
     for (const char* name : { "DEVICE_TYPE", "DEVICE_CLASS", "MACAddress", "IPAddress", "NetworkInterfaceName",
                               "FirmwareVersion", "VENDOR" })
         record->addField(QLatin1String(name));
-    // Precise: a coarse timer may fire 5% early or late, and this one decides when the node
-    // is offline.
-    onlineTimer->setObjectName(QStringLiteral("onlineTimer"));
-    onlineTimer->setTimerType(Qt::PreciseTimer);
-    connect(onlineTimer, &QTimer::timeout, this, &ZenthraDevice::deviceOnlineTimerTimeout);
-    onlineTimer->start(onlineTimeoutMs);
+    // It keeps running while the node is offline; its further timeouts do nothing.
+    connect(silence, &Network::SilenceTimer::silent, this, &ZenthraDevice::deviceOnlineTimerTimeout);
 }
 
 ZenthraDevice::~ZenthraDevice() = default;
@@ -55,15 +51,11 @@ bool ZenthraDevice::hasSecondaryAddress(const QHostAddress& address) const
 void ZenthraDevice::setAlive(bool alive)
 {
     if (alive)
-        onlineTimer->start(onlineTimeoutMs);
+        silence->heard();
     online = alive;
 }
 
-void ZenthraDevice::setOnlineTimeout(int milliseconds)
-{
-    onlineTimeoutMs = milliseconds;
-    onlineTimer->start(onlineTimeoutMs);
-}
+void ZenthraDevice::setOnlineTimeout(int milliseconds) { silence->setInterval(milliseconds); }
 
 void ZenthraDevice::deviceOnlineTimerTimeout()
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Config/DynamicConfig.h"
+#include "Network/SilenceTimer.h"
 #include "Zenthra/Device/I_ZenthraDevice.h"
 
-#include <QTimer>
-
+#include <functional>
 #include <memory>
 
 namespace KeltoManager::Zenthra {
@@ -49,6 +49,10 @@ public:
 
     // The silence after which the node counts as offline; shortened by tests.
     void setOnlineTimeout(int milliseconds);
+    // Milliseconds of a monotonic clock its silence is measured on; the controller hands the
+    // network's listening clock, so a blocked event loop is no silence. An empty one is the
+    // node's own.
+    void setClock(std::function<qint64()> clock) { silence->setClock(std::move(clock)); }
 
 public Q_SLOTS:
     void deviceOnlineTimerTimeout() override;
@@ -61,9 +65,8 @@ private:
     int type;
     quint16 status = 0;
     quint16 version;
-    QTimer* onlineTimer;
+    Network::SilenceTimer* silence;
     bool online = true;
-    int onlineTimeoutMs = kDefaultOnlineTimeoutMs;
 };
 
 } // namespace KeltoManager::Zenthra
