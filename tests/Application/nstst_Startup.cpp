@@ -31,6 +31,11 @@ class TestStartup : public QObject {
 
     static QString waitForLogFile(const QString& folder, const QString& needle)
     {
+        return waitForLogFile(folder, QRegularExpression(QRegularExpression::escape(needle)));
+    }
+
+    static QString waitForLogFile(const QString& folder, const QRegularExpression& needle)
+    {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 20000) {
@@ -108,10 +113,11 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             Run run;
             start(run, { QStringLiteral("--log") }, QString(), temp.path());
-            const QString found = waitForLogFile(run.work.path(), QStringLiteral("showing window"));
-            QTest::qWait(500); // the event loop runs by now
+            // Either line ends the start-up's decision; the first start must write the first.
+            static const QRegularExpression decided(QStringLiteral("showing change log|change log shown before"));
+            const QString found = waitForLogFile(run.work.path(), decided);
             stop(run);
-            QVERIFY2(!found.isEmpty(), "the start-up did not get to showing the window");
+            QVERIFY2(!found.isEmpty(), "the start-up did not get to the change log");
             logs.append(found);
         }
         QVERIFY2(logs[0].contains(QStringLiteral("showing change log")), qPrintable(logs[0]));

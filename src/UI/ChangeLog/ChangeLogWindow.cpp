@@ -61,8 +61,10 @@ ChangeLogWindow::ChangeLogWindow(Resource::I_ResourceManager* resources)
 
 ChangeLogWindow* ChangeLogWindow::showOncePerVersion(const ChangeLogMarker& marker, Resource::I_ResourceManager* resources)
 {
-    if (!marker.claimShowing())
+    if (!marker.claimShowing()) {
+        KM_CORE_LOG(spdlog::level::info, "change log shown before");
         return nullptr;
+    }
     KM_CORE_LOG(spdlog::level::info, "showing change log");
     auto* window = new ChangeLogWindow(resources);
     window->setAttribute(Qt::WA_DeleteOnClose);
