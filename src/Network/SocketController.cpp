@@ -7,7 +7,7 @@
 #include "Network/SendRoute.h"
 #include "Network/SocketReader.h"
 #include "Network/SystemRoute.h"
-#include "Network/WarningLimiter.h"
+#include "Logging/WarningLimiter.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ struct SocketState {
     SocketController::Entries entries;
     std::vector<Channel> channels;
     std::vector<Membership> memberships;
-    WarningLimiter warnings;
+    Logging::WarningLimiter warnings;
     RouteCache routes{ systemRouteInterface };
     bool hooked = false;
 };
