@@ -6,7 +6,6 @@
 //   tests/netns/netlab-run --links 1 --peer-ips 2 -- build/tests/Logging_bench_LogBudget --usb KSIM0001
 // It prints "ready" once the interface is open and the generator runs, then every 5 s
 // "responders N" (RDM responders online over Art-Net and USB), and runs until it is killed.
-#include "Application/Application.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
@@ -16,8 +15,8 @@
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
+#include "common/ProgramDriving.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,30 +26,16 @@
 #include <QToolButton>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include <unistd.h>
 
 using namespace KeltoManager;
+using KeltoTest::clickOn;
+using KeltoTest::shownTopLevel;
 
 namespace {
-
-template <class Window>
-Window* topLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Window*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-void click(QWidget* widget, const QPoint& at = QPoint())
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
-}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -88,10 +73,10 @@ public:
 
     void run()
     {
-        auto* window = topLevel<UI::MainWindow>();
+        auto* window = shownTopLevel<UI::MainWindow>();
         if (!window)
             fail("no main window");
-        if (auto* startLog = topLevel<UI::ChangeLogWindow>())
+        if (auto* startLog = shownTopLevel<UI::ChangeLogWindow>())
             startLog->close();
         openInterface(*window);
         startGenerator(*window);
@@ -108,8 +93,8 @@ private:
     // Left open: the list tests every port it cannot open again at each refresh.
     void openInterface(UI::MainWindow& window)
     {
-        click(window.findChild<QToolButton*>(QStringLiteral("usbNodeButton")));
-        auto* list = topLevel<UI::UIUSBList>();
+        clickOn(window.findChild<QToolButton*>(QStringLiteral("usbNodeButton")));
+        auto* list = shownTopLevel<UI::UIUSBList>();
         if (!list)
             fail("no USB interface list");
         require("interface listed", [this] { return rowOf(serial) && rowOf(serial)->available; }, 10000);
@@ -117,7 +102,7 @@ private:
         const QList<QTableWidgetItem*> found = table->findItems(serial, Qt::MatchExactly);
         if (found.isEmpty())
             fail("interface not in the table");
-        click(table->viewport(), table->visualItemRect(found.first()).center());
+        clickOn(table->viewport(), table->visualItemRect(found.first()).center());
         require("interface open", [this] {
             const UI::USBListRow* row = rowOf(serial);
             return row && row->node && row->node->device->state() == USB::USBDevice::State::Open;
@@ -126,13 +111,13 @@ private:
 
     void startGenerator(UI::MainWindow& window)
     {
-        click(window.findChild<QToolButton*>(QStringLiteral("dmxGenButton")));
-        auto* generator = topLevel<UI::DMXGeneratorWindow>();
+        clickOn(window.findChild<QToolButton*>(QStringLiteral("dmxGenButton")));
+        auto* generator = shownTopLevel<UI::DMXGeneratorWindow>();
         if (!generator)
             fail("no DMX generator");
         generator->findChild<QComboBox*>(QStringLiteral("protField"))->setCurrentIndex(UI::DMXGeneratorWindow::UsbProtocol);
         generator->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
-        click(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
+        clickOn(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
         require("generator running", [generator] { return generator->isRunning(); }, 5000);
     }
 
@@ -148,17 +133,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --usb SERIAL\n", argv[0]);
         return 2;
     }
-    if (!std::getenv("KELTO_LAB_PEER_NS")) {
-        std::fprintf(stderr, "run inside the network lab (tests/netns/netlab-run)\n");
-        return 77;
-    }
-    const QString serial = QString::fromLocal8Bit(argv[2]);
-    int appArgc = 2;
+    if (const int skipped = KeltoTest::outsideTheLab())
+        return skipped;
+    Driver driver(QString::fromLocal8Bit(argv[2]));
     char logOption[] = "--log";
-    char* appArgv[] = { argv[0], logOption, nullptr };
-    Application app(appArgc, appArgv);
-    Driver driver(serial);
-    QTimer::singleShot(0, [&driver] { driver.run(); });
-    app.run();
-    return 1; // closing the main window ends the process
+    return KeltoTest::runProgram(argv[0], { logOption }, [&driver] { driver.run(); });
 }

@@ -28,6 +28,7 @@
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "Zenthra/Zenthra.h"
+#include "common/ProgramDriving.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,8 @@
 #include <unistd.h>
 
 using namespace KeltoManager;
+using KeltoTest::clickOn;
+using KeltoTest::shownTopLevel;
 
 namespace {
 
@@ -153,16 +156,6 @@ private:
     std::vector<pid_t> pids;
 };
 
-template <class Window>
-Window* topLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Window*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 int onlineNodes()
 {
     int online = 0;
@@ -182,25 +175,20 @@ QList<ArtNet::ArtRdmDevice*> describedResponders()
     return described;
 }
 
-void click(QWidget* widget, const QPoint& at = QPoint())
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
-}
-
 class Driver {
 public:
     Driver(const QString& outFolder, Simulators& simulators) : out(outFolder), simulators(simulators) {}
 
     void run()
     {
-        window = topLevel<UI::MainWindow>();
+        window = shownTopLevel<UI::MainWindow>();
         if (!window) {
             std::fprintf(stderr, "no main window\n");
             ::_exit(1);
         }
         window->resize(kMainWindowSize);
         // Shown at the first start of a version; opened again from the menu below.
-        if (auto* startLog = topLevel<UI::ChangeLogWindow>())
+        if (auto* startLog = shownTopLevel<UI::ChangeLogWindow>())
             startLog->close();
 
         const bool nodesListed = waitForNodes();
@@ -283,7 +271,7 @@ private:
     void selectTab(int index)
     {
         auto* tabs = child<QTabWidget>("tabWidget");
-        click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+        clickOn(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
         QTest::qWait(300);
     }
 
@@ -300,14 +288,14 @@ private:
         window->resize(kMainWindowSize);
         selectTab(0);
         QTreeWidget* tree = list("zenthraDeviceList")->tree();
-        click(child<QPushButton>("collapseAllButton"));
+        clickOn(child<QPushButton>("collapseAllButton"));
         if (tree->topLevelItemCount() > kNewGenerationIndex)
             tree->topLevelItem(kNewGenerationIndex)->setExpanded(true);
         QTest::qWait(500);
         // Its RDM port selected, so the side panel shows it.
         for (UI::DMXPortView* view : tree->viewport()->findChildren<UI::DMXPortView*>()) {
             if (view->isVisible() && view->port(1)) {
-                click(view->viewport(), view->mapFromScene(view->port(1)->sceneBoundingRect().center()));
+                clickOn(view->viewport(), view->mapFromScene(view->port(1)->sceneBoundingRect().center()));
                 break;
             }
         }
@@ -319,7 +307,7 @@ private:
     template <class Window>
     Window* shown(const char* what)
     {
-        auto* window = topLevel<Window>();
+        auto* window = shownTopLevel<Window>();
         if (!window)
             missing(what);
         return window;
@@ -335,7 +323,7 @@ private:
     template <class Window>
     Window* openedBy(const char* button, const char* what)
     {
-        click(child<QToolButton>(button));
+        clickOn(child<QToolButton>(button));
         return shown<Window>(what);
     }
 
@@ -368,7 +356,7 @@ private:
         QTableWidget* table = usb->table();
         bool filled = waitFor("USB interface listed", [table] { return table->rowCount() > 0; }, 5000);
         if (filled) {
-            click(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
+            clickOn(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
             filled = waitFor("USB interface open", [] {
                 const QVector<UI::USBListRow>& rows = UI::USBListRows::instance().rows();
                 return !rows.isEmpty() && rows[0].node && rows[0].node->device->state() == USB::USBDevice::State::Open;
@@ -396,7 +384,7 @@ private:
         if (!generator)
             return;
         generator->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
-        click(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
+        clickOn(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
         const bool filled = waitFor("generator running", [generator] {
             return generator->isRunning() && generator->levels().count('\0') < generator->levels().size();
         }, 3000);
@@ -457,7 +445,7 @@ private:
             selected = described.first();
             const QRect rect = tree->visualItemRect(row);
             const int x = tree->header()->sectionViewportPosition(UI::RDMListColumn::Uid) + 20;
-            click(tree->viewport(), QPoint(x, rect.center().y()));
+            clickOn(tree->viewport(), QPoint(x, rect.center().y()));
             QTreeWidget* panel = list("rdmConfigPanel")->tree();
             filled = waitFor("panels filled", [panel] { return panelFilled(panel); }, 10000) && filled;
         } else {
@@ -528,16 +516,16 @@ private:
         auto* pid = dialog->findChild<QLineEdit*>(QStringLiteral("PIDEdit"));
         pid->selectAll();
         QTest::keyClicks(pid, QStringLiteral("0x0082"));
-        click(dialog->findChild<QPushButton*>(QStringLiteral("getButton")));
-        const bool answered = waitFor("custom PID answer", [] { return topLevel<UI::CustomRDMResponse>() != nullptr; }, 5000);
+        clickOn(dialog->findChild<QPushButton*>(QStringLiteral("getButton")));
+        const bool answered = waitFor("custom PID answer", [] { return shownTopLevel<UI::CustomRDMResponse>() != nullptr; }, 5000);
         // A new label typed into the hex editor, ready for a SET.
         dialog->findChild<QSpinBox*>(QStringLiteral("byteAmount"))->setValue(int(kNewLabel.size()));
         QWidget* hex = dialog->findChild<QWidget*>(QStringLiteral("hexEdit"));
-        click(hex, QPoint(hex->width() / 4, 10));
+        clickOn(hex, QPoint(hex->width() / 4, 10));
         QTest::keyClicks(hex, QString::fromLatin1(kNewLabel.toHex()));
         QTest::qWait(300);
         save(dialog, "custom-pid", true);
-        if (auto* response = topLevel<UI::CustomRDMResponse>()) {
+        if (auto* response = shownTopLevel<UI::CustomRDMResponse>()) {
             save(response, "custom-pid-response", answered);
             response->close();
         } else {
@@ -581,10 +569,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --out FOLDER\n", argv[0]);
         return 2;
     }
-    if (!std::getenv("KELTO_LAB_PEER_NS")) {
-        std::fprintf(stderr, "run inside the network lab (tests/netns/netlab-run)\n");
-        return 77;
-    }
+    if (const int skipped = KeltoTest::outsideTheLab())
+        return skipped;
     const QString outFolder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     if (!QDir().mkpath(outFolder)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(outFolder));
@@ -629,13 +615,8 @@ int main(int argc, char** argv)
     ::setenv(name.c_str(), serialPorts.substr(name.size() + 1).c_str(), 1);
     ::usleep(300'000); // the devices are on the network before the program starts
 
-    int appArgc = 3;
     char logOption[] = "--log";
     char luaOption[] = "--luaexec";
-    char* appArgv[] = { argv[0], logOption, luaOption, nullptr };
-    Application app(appArgc, appArgv);
     Driver driver(outFolder, simulators);
-    QTimer::singleShot(0, [&driver] { driver.run(); });
-    app.run();
-    return 1; // closing the main window ends the process
+    return KeltoTest::runProgram(argv[0], { logOption, luaOption }, [&driver] { driver.run(); });
 }
