@@ -32,8 +32,8 @@
 #include <unistd.h>
 
 using namespace KeltoManager;
-using KeltoTest::clickOn;
-using KeltoTest::shownTopLevel;
+using KeltoTest::click;
+using KeltoTest::topLevel;
 
 namespace {
 
@@ -73,10 +73,10 @@ public:
 
     void run()
     {
-        auto* window = shownTopLevel<UI::MainWindow>();
+        auto* window = topLevel<UI::MainWindow>();
         if (!window)
             fail("no main window");
-        if (auto* startLog = shownTopLevel<UI::ChangeLogWindow>())
+        if (auto* startLog = topLevel<UI::ChangeLogWindow>())
             startLog->close();
         openInterface(*window);
         startGenerator(*window);
@@ -93,8 +93,8 @@ private:
     // Left open: the list tests every port it cannot open again at each refresh.
     void openInterface(UI::MainWindow& window)
     {
-        clickOn(window.findChild<QToolButton*>(QStringLiteral("usbNodeButton")));
-        auto* list = shownTopLevel<UI::UIUSBList>();
+        click(window.findChild<QToolButton*>(QStringLiteral("usbNodeButton")));
+        auto* list = topLevel<UI::UIUSBList>();
         if (!list)
             fail("no USB interface list");
         require("interface listed", [this] { return rowOf(serial) && rowOf(serial)->available; }, 10000);
@@ -102,7 +102,7 @@ private:
         const QList<QTableWidgetItem*> found = table->findItems(serial, Qt::MatchExactly);
         if (found.isEmpty())
             fail("interface not in the table");
-        clickOn(table->viewport(), table->visualItemRect(found.first()).center());
+        click(table->viewport(), table->visualItemRect(found.first()).center());
         require("interface open", [this] {
             const UI::USBListRow* row = rowOf(serial);
             return row && row->node && row->node->device->state() == USB::USBDevice::State::Open;
@@ -111,13 +111,13 @@ private:
 
     void startGenerator(UI::MainWindow& window)
     {
-        clickOn(window.findChild<QToolButton*>(QStringLiteral("dmxGenButton")));
-        auto* generator = shownTopLevel<UI::DMXGeneratorWindow>();
+        click(window.findChild<QToolButton*>(QStringLiteral("dmxGenButton")));
+        auto* generator = topLevel<UI::DMXGeneratorWindow>();
         if (!generator)
             fail("no DMX generator");
         generator->findChild<QComboBox*>(QStringLiteral("protField"))->setCurrentIndex(UI::DMXGeneratorWindow::UsbProtocol);
         generator->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
-        clickOn(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
+        click(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
         require("generator running", [generator] { return generator->isRunning(); }, 5000);
     }
 

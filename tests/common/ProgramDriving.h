@@ -19,7 +19,7 @@ namespace KeltoTest {
 
 // The shown top-level window of that kind; null when there is none.
 template <class Window>
-Window* shownTopLevel()
+Window* topLevel()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* found = qobject_cast<Window*>(widget); found && found->isVisible())
@@ -29,7 +29,7 @@ Window* shownTopLevel()
 }
 
 // A left click, at the widget's centre unless `at` is given.
-inline void clickOn(QWidget* widget, const QPoint& at = QPoint())
+inline void click(QWidget* widget, const QPoint& at = QPoint())
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
 }

@@ -5,7 +5,6 @@
 // pictures go to --out; the exit code is 0 only when every window filled in time.
 // scripts/screenshots.sh runs it:
 //   tests/netns/netlab-run --peer-ips 14 -- xvfb-run -a build/tests/UI_Main_shots_Windows --out DIR
-#include "Application/Application.h"
 #include "Application/ShutdownRegistry.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
@@ -64,8 +63,8 @@
 #include <unistd.h>
 
 using namespace KeltoManager;
-using KeltoTest::clickOn;
-using KeltoTest::shownTopLevel;
+using KeltoTest::click;
+using KeltoTest::topLevel;
 
 namespace {
 
@@ -181,14 +180,14 @@ public:
 
     void run()
     {
-        window = shownTopLevel<UI::MainWindow>();
+        window = topLevel<UI::MainWindow>();
         if (!window) {
             std::fprintf(stderr, "no main window\n");
             ::_exit(1);
         }
         window->resize(kMainWindowSize);
         // Shown at the first start of a version; opened again from the menu below.
-        if (auto* startLog = shownTopLevel<UI::ChangeLogWindow>())
+        if (auto* startLog = topLevel<UI::ChangeLogWindow>())
             startLog->close();
 
         const bool nodesListed = waitForNodes();
@@ -271,7 +270,7 @@ private:
     void selectTab(int index)
     {
         auto* tabs = child<QTabWidget>("tabWidget");
-        clickOn(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+        click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
         QTest::qWait(300);
     }
 
@@ -288,14 +287,14 @@ private:
         window->resize(kMainWindowSize);
         selectTab(0);
         QTreeWidget* tree = list("zenthraDeviceList")->tree();
-        clickOn(child<QPushButton>("collapseAllButton"));
+        click(child<QPushButton>("collapseAllButton"));
         if (tree->topLevelItemCount() > kNewGenerationIndex)
             tree->topLevelItem(kNewGenerationIndex)->setExpanded(true);
         QTest::qWait(500);
         // Its RDM port selected, so the side panel shows it.
         for (UI::DMXPortView* view : tree->viewport()->findChildren<UI::DMXPortView*>()) {
             if (view->isVisible() && view->port(1)) {
-                clickOn(view->viewport(), view->mapFromScene(view->port(1)->sceneBoundingRect().center()));
+                click(view->viewport(), view->mapFromScene(view->port(1)->sceneBoundingRect().center()));
                 break;
             }
         }
@@ -307,7 +306,7 @@ private:
     template <class Window>
     Window* shown(const char* what)
     {
-        auto* window = shownTopLevel<Window>();
+        auto* window = topLevel<Window>();
         if (!window)
             missing(what);
         return window;
@@ -323,7 +322,7 @@ private:
     template <class Window>
     Window* openedBy(const char* button, const char* what)
     {
-        clickOn(child<QToolButton>(button));
+        click(child<QToolButton>(button));
         return shown<Window>(what);
     }
 
@@ -356,7 +355,7 @@ private:
         QTableWidget* table = usb->table();
         bool filled = waitFor("USB interface listed", [table] { return table->rowCount() > 0; }, 5000);
         if (filled) {
-            clickOn(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
+            click(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
             filled = waitFor("USB interface open", [] {
                 const QVector<UI::USBListRow>& rows = UI::USBListRows::instance().rows();
                 return !rows.isEmpty() && rows[0].node && rows[0].node->device->state() == USB::USBDevice::State::Open;
@@ -384,7 +383,7 @@ private:
         if (!generator)
             return;
         generator->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
-        clickOn(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
+        click(generator->findChild<QPushButton*>(QStringLiteral("startBtn")));
         const bool filled = waitFor("generator running", [generator] {
             return generator->isRunning() && generator->levels().count('\0') < generator->levels().size();
         }, 3000);
@@ -445,7 +444,7 @@ private:
             selected = described.first();
             const QRect rect = tree->visualItemRect(row);
             const int x = tree->header()->sectionViewportPosition(UI::RDMListColumn::Uid) + 20;
-            clickOn(tree->viewport(), QPoint(x, rect.center().y()));
+            click(tree->viewport(), QPoint(x, rect.center().y()));
             QTreeWidget* panel = list("rdmConfigPanel")->tree();
             filled = waitFor("panels filled", [panel] { return panelFilled(panel); }, 10000) && filled;
         } else {
@@ -516,16 +515,16 @@ private:
         auto* pid = dialog->findChild<QLineEdit*>(QStringLiteral("PIDEdit"));
         pid->selectAll();
         QTest::keyClicks(pid, QStringLiteral("0x0082"));
-        clickOn(dialog->findChild<QPushButton*>(QStringLiteral("getButton")));
-        const bool answered = waitFor("custom PID answer", [] { return shownTopLevel<UI::CustomRDMResponse>() != nullptr; }, 5000);
+        click(dialog->findChild<QPushButton*>(QStringLiteral("getButton")));
+        const bool answered = waitFor("custom PID answer", [] { return topLevel<UI::CustomRDMResponse>() != nullptr; }, 5000);
         // A new label typed into the hex editor, ready for a SET.
         dialog->findChild<QSpinBox*>(QStringLiteral("byteAmount"))->setValue(int(kNewLabel.size()));
         QWidget* hex = dialog->findChild<QWidget*>(QStringLiteral("hexEdit"));
-        clickOn(hex, QPoint(hex->width() / 4, 10));
+        click(hex, QPoint(hex->width() / 4, 10));
         QTest::keyClicks(hex, QString::fromLatin1(kNewLabel.toHex()));
         QTest::qWait(300);
         save(dialog, "custom-pid", true);
-        if (auto* response = shownTopLevel<UI::CustomRDMResponse>()) {
+        if (auto* response = topLevel<UI::CustomRDMResponse>()) {
             save(response, "custom-pid-response", answered);
             response->close();
         } else {
