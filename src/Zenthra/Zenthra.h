@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Network/I_NetworkAccess.h"
 #include "Logging/WarningLimiter.h"
+#include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
 
 #include <QHash>

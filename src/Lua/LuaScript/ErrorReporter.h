@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Lua/LuaScript/I_ErrorReporter.h"
 #include "Logging/WarningLimiter.h"
+#include "Lua/LuaScript/I_ErrorReporter.h"
 
 #include <QQueue>
 #include <QSet>
