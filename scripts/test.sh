@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite; exits non-zero when a test fails.
 #   test.sh              unit tests and network-lab tests (the lab tests need root)
 #   test.sh --sanitize   the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   test.sh --tsan       the USB unit tests (worker threads), built with ThreadSanitizer
+#   test.sh --tsan       the USB unit tests (worker threads) and the log limiter they share, built
+#                        with ThreadSanitizer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -13,7 +14,7 @@ if [ "${1:-}" = "--tsan" ]; then
   flags=(-DKELTO_TSAN=ON -DCMAKE_BUILD_TYPE=Debug)
   # Qt and GLib are not instrumented; see the suppressions file.
   export TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/sanitizer/tsan.supp"
-  selection=(-L unit -R '^(USB|UI_USBList)_')
+  selection=(-L unit -R '^(USB_|UI_USBList_|Logging_tst_WarningLimiter$)')
 elif [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-sanitize"
   flags=(-DKELTO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

@@ -54,17 +54,6 @@ QByteArray identityOf(const Packets::PollReply& reply, const QHostAddress& addre
     return key;
 }
 
-// Parameter data longer than one RDM message holds cannot be sent on either road; the
-// message length byte would wrap.
-bool fitsOneMessage(quint16 pid, const QByteArray& data)
-{
-    if (data.size() <= Packets::kMaxRdmParameterData)
-        return true;
-    KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
-             data.size(), Packets::kMaxRdmParameterData);
-    return false;
-}
-
 QByteArray queuedMessageStatus() { return QByteArray(1, char(Packets::Rdm::StatusError)); }
 
 QTimer* namedTimer(QObject* parent, const char* name, Qt::TimerType type = Qt::CoarseTimer)
@@ -318,6 +307,17 @@ I_ArtNetDevice* ArtNet::findSendingNode(const QHostAddress& sender) const
 }
 
 bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, Packets::kPort); }
+
+bool ArtNet::fitsOneMessage(quint16 pid, const QByteArray& data)
+{
+    if (data.size() <= Packets::kMaxRdmParameterData)
+        return true;
+    // The engine asks again after every timeout.
+    if (mayLog(QStringLiteral("request too long %1").arg(pid)))
+        KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
+                 data.size(), Packets::kMaxRdmParameterData);
+    return false;
+}
 
 bool ArtNet::queueTakes(SendClass sendClass)
 {

@@ -4,7 +4,7 @@
 #include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
 #include "ArtNet/SendQueue.h"
-#include "Network/WarningLimiter.h"
+#include "Logging/WarningLimiter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -131,6 +131,9 @@ private:
     bool mayLog(const QString& subject);
     // False, with a log line, when the full queue does not take that class now.
     bool queueTakes(SendClass sendClass);
+    // Parameter data longer than one RDM message holds cannot be sent on either road; the
+    // message length byte would wrap. False, with a log line, for such data.
+    bool fitsOneMessage(quint16 pid, const QByteArray& data);
     int takeSendId();
     uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
                        uchar tn, RdmRequestClass requestClass);
@@ -187,7 +190,7 @@ private:
     bool nodeListFullLogged = false;
     bool responderListFullLogged = false;
     // Lines that network input or a full queue would repeat.
-    Network::WarningLimiter logLimiter;
+    Logging::WarningLimiter logLimiter;
     QElapsedTimer monotonic;
     std::function<qint64()> now;
 };

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace KeltoManager::Network {
 namespace {
@@ -23,6 +24,8 @@ struct ListState {
     QSet<quint32> ipv4Addresses;
     QSet<QHostAddress> otherAddresses;
     QHash<int, int> positionByIndex;
+    // The refresh runs every 4000 ms: what it finds unchanged is logged once a minute.
+    std::optional<Logging::WarningLimiter> logLimiter{ std::in_place };
 };
 
 ListState& state()
@@ -30,6 +33,8 @@ ListState& state()
     static ListState listState;
     return listState;
 }
+
+bool mayLog(const QString& subject) { return state().logLimiter->allow(subject); }
 
 QList<InterfaceRecord> systemInterfaces()
 {
@@ -134,7 +139,8 @@ void InterfaceController::Init()
 
 void InterfaceController::UpdateInterfaces()
 {
-    KM_INFO(kChannel, "Refreshing network interfaces");
+    if (mayLog(QStringLiteral("refresh")))
+        KM_INFO(kChannel, "Refreshing network interfaces");
     const QList<InterfaceRecord> current = GetAllInterfaces();
     bool changed = refreshListedRecords(current);
     if (current.size() != int(state().entries.size())) {
@@ -154,7 +160,10 @@ QList<InterfaceRecord> InterfaceController::GetAllInterfaces()
     QList<InterfaceRecord> usable;
     for (const InterfaceRecord& record : all) {
         const bool ethernetOrWifi = record.type == QNetworkInterface::Ethernet || record.type == QNetworkInterface::Wifi;
-        KM_INFO(kChannel, "Detected interface: {0}, {1}, {2}", record.humanReadableName, ethernetOrWifi, record.isLive());
+        // A change of kind or state is a subject of its own, so it shows at once.
+        if (mayLog(QStringLiteral("detected %1 %2 %3").arg(record.name).arg(ethernetOrWifi).arg(record.isLive())))
+            KM_INFO(kChannel, "Detected interface: {0}, {1}, {2}", record.humanReadableName, ethernetOrWifi,
+                    record.isLive());
         if (record.isUsable())
             usable.append(record);
     }
@@ -168,7 +177,9 @@ bool InterfaceController::AddNewInterfaces(const QList<InterfaceRecord>& current
         if (ContainsInterface(record))
             continue;
         state().entries.push_back(InterfaceEntry{ record, true });
-        KM_WARN(kChannel, "Adding interface {0}", record.humanReadableName);
+        // An interface that comes and goes (a loose cable) would repeat these at every refresh.
+        if (mayLog(QStringLiteral("adding ") + record.name))
+            KM_WARN(kChannel, "Adding interface {0}", record.humanReadableName);
         added = true;
     }
     if (added)
@@ -185,7 +196,8 @@ bool InterfaceController::RemoveLostInterfaces(const QList<InterfaceRecord>& cur
             ++it;
             continue;
         }
-        KM_WARN(kChannel, "Removing interface {0}", it->interface.humanReadableName);
+        if (mayLog(QStringLiteral("removing ") + it->interface.name))
+            KM_WARN(kChannel, "Removing interface {0}", it->interface.humanReadableName);
         it = entries.erase(it);
         removed = true;
     }
@@ -244,5 +256,7 @@ InterfaceNotifier& InterfaceController::Notifier()
 }
 
 void InterfaceController::SetInterfaceSource(InterfaceSource source) { state().source = std::move(source); }
+
+void InterfaceController::SetLogClock(Logging::WarningLimiter::Clock clock) { state().logLimiter.emplace(std::move(clock)); }
 
 } // namespace KeltoManager::Network

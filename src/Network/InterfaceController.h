@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logging/WarningLimiter.h"
 #include "Network/InterfaceEntry.h"
 #include "Network/InterfaceNotifier.h"
 #include "Network/InterfaceRecord.h"
@@ -54,6 +55,9 @@ public:
 
     // Where the system's interfaces are read from; an empty source restores the system's own.
     static void SetInterfaceSource(InterfaceSource source);
+    // The clock that paces the lines every refresh would repeat (at most one a minute per
+    // subject); an empty clock restores the list's own. What was logged is forgotten.
+    static void SetLogClock(Logging::WarningLimiter::Clock clock);
 };
 
 } // namespace KeltoManager::Network

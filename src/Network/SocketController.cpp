@@ -1,13 +1,13 @@
 #include "Network/SocketController.h"
 
 #include "Logging/Logging.h"
+#include "Logging/WarningLimiter.h"
 #include "Network/DatagramReadLoop.h"
 #include "Network/InterfaceController.h"
 #include "Network/RouteCache.h"
 #include "Network/SendRoute.h"
 #include "Network/SocketReader.h"
 #include "Network/SystemRoute.h"
-#include "Network/WarningLimiter.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ struct SocketState {
     SocketController::Entries entries;
     std::vector<Channel> channels;
     std::vector<Membership> memberships;
-    WarningLimiter warnings;
+    Logging::WarningLimiter warnings;
     RouteCache routes{ systemRouteInterface };
     bool hooked = false;
 };

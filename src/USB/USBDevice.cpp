@@ -13,8 +13,12 @@ const char* const kChannel = "USB";
 
 } // namespace
 
-USBDevice::USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial, QObject* parent)
-    : QObject(parent), portEntry(entry), thread(new QThread(this)), workerObject(new USBWorker(entry, std::move(makeSerial)))
+USBDevice::USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial,
+                     Logging::WarningLimiter& logLimiter, QObject* parent)
+    : QObject(parent),
+      portEntry(entry),
+      thread(new QThread(this)),
+      workerObject(new USBWorker(entry, std::move(makeSerial), logLimiter))
 {
     workerObject->moveToThread(thread);
     // Both run on the worker thread as it starts and as it ends.

@@ -26,7 +26,8 @@ public:
     // How long removing an interface waits for its worker before leaving it to end alone.
     static constexpr int kStopWaitMs = 3000;
 
-    USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial, QObject* parent = nullptr);
+    USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
+              QObject* parent = nullptr);
     ~USBDevice() override;
 
     const SerialPortEntry& entry() const { return portEntry; }

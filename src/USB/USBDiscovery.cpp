@@ -24,7 +24,10 @@ USBRDMQueueEntry discoveryEntry(const QByteArray& uid, quint16 pid, const QByteA
 
 } // namespace
 
-USBDiscovery::USBDiscovery(USBRdmQueue& queue, Events events) : queue(queue), events(std::move(events)) {}
+USBDiscovery::USBDiscovery(USBRdmQueue& queue, Events events, Logging::LimiterScope log)
+    : queue(queue), events(std::move(events)), log(std::move(log))
+{
+}
 
 void USBDiscovery::reset()
 {
@@ -68,13 +71,16 @@ void USBDiscovery::compare()
 
 void USBDiscovery::handleReply(const QByteArray& reply, const USBRDMQueueEntry& request)
 {
-    KM_CRITICAL(kChannel, "RDM BRANCH COUNT {0}", stack.size());
-    KM_DEBUG(kChannel, "RDM Queue size {0}", queue.size());
+    if (log.allow(QStringLiteral("branch count")))
+        KM_DEBUG(kChannel, "RDM BRANCH COUNT {0}", stack.size());
+    if (log.allow(QStringLiteral("queue size")))
+        KM_DEBUG(kChannel, "RDM Queue size {0}", queue.size());
     // A late reply to a cycle that was reset or has ended.
     if (!cycleRunning)
         return;
     if (++exchanges > kMaxExchanges) {
-        KM_ERROR(kChannel, "Discovery stopped after {0} frames without coming to an end", kMaxExchanges);
+        if (log.allow(QStringLiteral("stopped")))
+            KM_ERROR(kChannel, "Discovery stopped after {0} frames without coming to an end", kMaxExchanges);
         finish();
         return;
     }
@@ -97,7 +103,8 @@ void USBDiscovery::handleMuteReply(const QByteArray& reply, const QByteArray& mu
     // The UID that answered the branch is not there to mute (a corrupted answer).
     splitOrRetry();
     checkNextOrFinish();
-    KM_DEBUG(kChannel, "GHOST DEVICE LEL");
+    if (log.allow(QStringLiteral("ghost")))
+        KM_DEBUG(kChannel, "GHOST DEVICE LEL");
 }
 
 void USBDiscovery::handleBranchReply(const QByteArray& reply, const USBRDMQueueEntry& request)
@@ -105,23 +112,29 @@ void USBDiscovery::handleBranchReply(const QByteArray& reply, const USBRDMQueueE
     const bool wasFullRangeProbe = fullRangeProbe;
     fullRangeProbe = false;
     if (reply.isEmpty()) {
-        if (!stack.isEmpty())
+        if (!stack.isEmpty() && log.allow(QStringLiteral("empty")))
             KM_DEBUG(kChannel, "CheckifEmpty: BRANCH IS EMPTY {0:x} : {1:x}", stack.last().lower, stack.last().upper);
         if (wasFullRangeProbe) {
             // Silence on the whole range: every responder is muted.
-            KM_DEBUG(kChannel, "WAS FULL FALSE NOW BOI");
+            if (log.allow(QStringLiteral("all muted")))
+                KM_DEBUG(kChannel, "WAS FULL FALSE NOW BOI");
             stack.clear();
         } else if (!stack.isEmpty()) {
-            KM_DEBUG(kChannel, "AFTER EMPTY: REMOVING BRANCH {0:x} : {1:x}", stack.last().lower, stack.last().upper);
+            if (log.allow(QStringLiteral("after empty")))
+                KM_DEBUG(kChannel, "AFTER EMPTY: REMOVING BRANCH {0:x} : {1:x}", stack.last().lower, stack.last().upper);
             removeBranch();
         }
         checkNextOrFinish();
         return;
     }
     if (const std::optional<QByteArray> uid = takeableAnswer(reply, request)) {
-        KM_DEBUG(kChannel, wasFullRangeProbe ? "WAS FULL AND GOOD CHECKSUM GO" : "VERIFIED GOOD PACKET");
+        if (wasFullRangeProbe && log.allow(QStringLiteral("answer to the whole range")))
+            KM_DEBUG(kChannel, "WAS FULL AND GOOD CHECKSUM GO");
+        if (!wasFullRangeProbe && log.allow(QStringLiteral("good answer")))
+            KM_DEBUG(kChannel, "VERIFIED GOOD PACKET");
         sendMute(*uid);
-        KM_DEBUG(kChannel, "SENT MUTE");
+        if (log.allow(QStringLiteral("sent mute")))
+            KM_DEBUG(kChannel, "SENT MUTE");
         return;
     }
     if (wasFullRangeProbe) {
@@ -131,7 +144,8 @@ void USBDiscovery::handleBranchReply(const QByteArray& reply, const USBRDMQueueE
         checkSpecificBranch();
         return;
     }
-    KM_DEBUG(kChannel, "GOT COLLISION");
+    if (log.allow(QStringLiteral("collision")))
+        KM_DEBUG(kChannel, "GOT COLLISION");
     splitOrRetry();
     checkNextOrFinish();
 }
@@ -154,7 +168,8 @@ std::optional<QByteArray> USBDiscovery::takeableAnswer(const QByteArray& reply, 
 void USBDiscovery::sendMute(const QByteArray& uid)
 {
     queue.append(discoveryEntry(uid, RdmFrames::Pid::DiscMute, QByteArray(), true));
-    KM_DEBUG(kChannel, "SENDING MUTE PACKED YES");
+    if (log.allow(QStringLiteral("sending mute")))
+        KM_DEBUG(kChannel, "SENDING MUTE PACKED YES");
 }
 
 void USBDiscovery::addDevice(const QByteArray& uid)
@@ -168,7 +183,7 @@ void USBDiscovery::addDevice(const QByteArray& uid)
     // only if the probe of the whole range still gets an answer.
     if (!stack.isEmpty() && stack.last().lower < stack.last().upper)
         processSplit();
-    if (firstSighting)
+    if (firstSighting && log.allow(QStringLiteral("new responder")))
         KM_CRITICAL(kChannel, "ADDUBG DEVUCE");
     queueBranch(RdmFrames::kLowestUid, RdmFrames::kHighestUid, true);
 }
@@ -183,7 +198,8 @@ void USBDiscovery::splitOrRetry()
         return;
     }
     if (++top.tries >= kMaxTries) {
-        KM_WARN(kChannel, "Discovery gives up on UID {0:012x}: no answer there can be read", top.lower);
+        if (log.allow(QStringLiteral("gives up")))
+            KM_WARN(kChannel, "Discovery gives up on UID {0:012x}: no answer there can be read", top.lower);
         removeBranch();
     }
 }
@@ -191,7 +207,8 @@ void USBDiscovery::splitOrRetry()
 void USBDiscovery::processSplit()
 {
     const DiscoveryBranch top = stack.takeLast();
-    KM_DEBUG(kChannel, "ProcessSplit: SPLITTING BRANCH {0:x} : {1:x}", top.lower, top.upper);
+    if (log.allow(QStringLiteral("split")))
+        KM_DEBUG(kChannel, "ProcessSplit: SPLITTING BRANCH {0:x} : {1:x}", top.lower, top.upper);
     const quint64 middle = top.lower + (top.upper - top.lower) / 2;
     stack.append({ top.lower, middle, 0 });
     stack.append({ middle + 1, top.upper, 0 });
@@ -199,7 +216,8 @@ void USBDiscovery::processSplit()
 
 void USBDiscovery::removeBranch()
 {
-    KM_DEBUG(kChannel, "RemoveBranch: REMOVING BRANCH {0:x} : {1:x}", stack.last().lower, stack.last().upper);
+    if (log.allow(QStringLiteral("remove")))
+        KM_DEBUG(kChannel, "RemoveBranch: REMOVING BRANCH {0:x} : {1:x}", stack.last().lower, stack.last().upper);
     stack.removeLast();
 }
 
@@ -214,7 +232,8 @@ void USBDiscovery::checkNextOrFinish()
 void USBDiscovery::checkSpecificBranch()
 {
     const DiscoveryBranch& top = stack.last();
-    KM_DEBUG(kChannel, "CheckSpecificBranch: CHECKING BRANCH {0:x} : {1:x}", top.lower, top.upper);
+    if (log.allow(QStringLiteral("check")))
+        KM_DEBUG(kChannel, "CheckSpecificBranch: CHECKING BRANCH {0:x} : {1:x}", top.lower, top.upper);
     queueBranch(top.lower, top.upper, false);
 }
 
@@ -233,7 +252,9 @@ void USBDiscovery::finish()
     cycleRunning = false;
     fullRangeProbe = false;
     stack.clear();
-    KM_CRITICAL(kChannel, "DISCOVERY FINISHED, FOUND {0} DEVICES", known.size());
+    // Every cycle ends so; a new count is news at once.
+    if (log.allow(QStringLiteral("finished %1").arg(known.size())))
+        KM_CRITICAL(kChannel, "DISCOVERY FINISHED, FOUND {0} DEVICES", known.size());
     events.finished(known.size());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logging/WarningLimiter.h"
 #include "USB/USBRdmQueue.h"
 
 #include <QByteArray>
@@ -42,7 +43,8 @@ public:
         std::function<void(int count)> finished;
     };
 
-    USBDiscovery(USBRdmQueue& queue, Events events);
+    // Every step logs, each kind of step at most once a minute by `log`.
+    USBDiscovery(USBRdmQueue& queue, Events events, Logging::LimiterScope log);
 
     // Forgets everything about cycles; the responders ever found are kept.
     void reset();
@@ -78,6 +80,7 @@ private:
 
     USBRdmQueue& queue;
     const Events events;
+    const Logging::LimiterScope log;
     QVector<DiscoveryBranch> stack; // the last element is the top
     bool cycleRunning = false;
     bool fullRangeProbe = false;

@@ -24,8 +24,8 @@ USBSettings& USBSettings::instance()
 }
 
 USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings,
-                         QObject* parent)
-    : QObject(parent), artNet(artNet), ports(ports), timings(timings)
+                         Logging::WarningLimiter::Clock logClock, QObject* parent)
+    : QObject(parent), artNet(artNet), ports(ports), timings(timings), logLimiter(std::move(logClock))
 {
     qRegisterMetaType<KeltoManager::USB::USBDevice*>();
     qRegisterMetaType<KeltoManager::USB::USBNode*>();
@@ -47,7 +47,7 @@ QList<SerialPortEntry> USBSettings::ListPorts() const { return ListSerialPorts(p
 
 bool USBSettings::TestPort(const SerialPortEntry& entry) const
 {
-    QtSerial probe(entry, ports, timings);
+    QtSerial probe(entry, ports, logLimiter, timings);
     return probe.OpenSerial();
 }
 
@@ -60,8 +60,10 @@ USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
     auto* node = new USBNode;
     const I_PortEnumerator& portList = ports;
     const SerialTimings waits = timings;
+    Logging::WarningLimiter& limiter = logLimiter;
     node->device = new USBDevice(
-        entry, [entry, &portList, waits] { return std::make_unique<QtSerial>(entry, portList, waits); }, this);
+        entry, [entry, &portList, &limiter, waits] { return std::make_unique<QtSerial>(entry, portList, limiter, waits); },
+        limiter, this);
     // Queued: the device must not be deleted inside its own signal.
     connect(node->device, &USBDevice::DestroyDevice, this, &USBSettings::DestroyDevice, Qt::QueuedConnection);
     connect(node->device, &USBDevice::StateChanged, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DMX/I_UsbOutputControl.h"
+#include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/SerialPortEntry.h"
 #include "USB/SerialAPI/SerialTimings.h"
 #include "USB/USBNode.h"
@@ -30,8 +31,10 @@ public:
     // The process-wide register on the system's ports and the process-wide Art-Net controller.
     static USBSettings& instance();
 
+    // `logClock` paces the lines that the interfaces' frames, discovery steps and open tests
+    // repeat (empty: a clock of the register's own).
     USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
-                QObject* parent = nullptr);
+                Logging::WarningLimiter::Clock logClock = {}, QObject* parent = nullptr);
     ~USBSettings() override;
 
     // The ports that can be USB interfaces (those with a serial number).
@@ -69,6 +72,8 @@ private:
     ArtNet::I_ArtNet& artNet;
     const I_PortEnumerator& ports;
     const SerialTimings timings;
+    // Shared by the GUI thread's open tests and every interface's worker thread.
+    mutable Logging::WarningLimiter logLimiter;
     QVector<USBNode*> nodes;
     std::vector<std::unique_ptr<ArtNet::I_ArtNetDevice>> detachedArtDevices;
     // The generator sends to the USB interfaces.

@@ -19,17 +19,20 @@ void pause() { QThread::usleep(1000); }
 
 } // namespace
 
-USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, QObject* parent)
+USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
+                     QObject* parent)
     : QObject(parent),
       portEntry(entry),
       makeSerial(std::move(makeSerial)),
+      log(logLimiter, entry.serialNumber),
       search(sendQueue,
              { [this](const QByteArray& uid) { Q_EMIT ResponderFound(artDevice.load(), uid); },
                [this](const QVector<QByteArray>& uids) { Q_EMIT RespondersOffline(artDevice.load(), uids); },
                [this](int count) {
                    discoveryTimer->start(kDiscoveryIntervalMs);
                    Q_EMIT DiscoveryFinished(count);
-               } }),
+               } },
+             log),
       dmxTimer(new QTimer(this)),
       queueTimer(new QTimer(this)),
       ackTimer(new QTimer(this)),
@@ -154,7 +157,8 @@ bool USBWorker::SendDMX(const DMX::DmxOutputBuffer::Frame& levels)
 {
     if (!serialOpen())
         return false;
-    KM_DEBUG(kChannel, "Writing dmx data");
+    if (log.allow(QStringLiteral("dmx")))
+        KM_DEBUG(kChannel, "Writing dmx data");
     QByteArray frame(1 + int(levels.size()), char(RdmFrames::kDmxStartCode));
     std::copy(levels.begin(), levels.end(), frame.begin() + 1);
     return writeAfterBreak(kDmxBreakBaud, frame);
@@ -192,7 +196,8 @@ void USBWorker::ProcessRDMQueue()
         = RdmFrames::buildRequest(entry->uid, entry->commandClass, entry->pid, entry->data, entry->tn);
     if (!frame)
         return;
-    KM_DEBUG(kChannel, "Sending packet {0}", frame->size());
+    if (log.allow(QStringLiteral("sending")))
+        KM_DEBUG(kChannel, "Sending packet {0}", frame->size());
     if (entry->sendID >= 0) {
         // A new request: parts of an earlier answer to it are of no use any more.
         const auto gathered = overflow.find(entry->uid);
@@ -206,7 +211,8 @@ void USBWorker::ProcessRDMQueue()
     }
     if (!entry->expectReply)
         return;
-    KM_DEBUG(kChannel, "Reading packet {0}", frame->size());
+    if (log.allow(QStringLiteral("reading")))
+        KM_DEBUG(kChannel, "Reading packet {0}", frame->size());
     QByteArray reply;
     serial->Read(reply);
     ProcessRead(reply, *entry);
@@ -228,7 +234,8 @@ void USBWorker::loseLine()
 
 void USBWorker::ProcessRead(const QByteArray& reply, const USBRDMQueueEntry& request)
 {
-    KM_DEBUG(kChannel, "Packet size: {0}", reply.size());
+    if (log.allow(QStringLiteral("reply size")))
+        KM_DEBUG(kChannel, "Packet size: {0}", reply.size());
     if (request.isDiscovery)
         search.handleReply(reply, request);
     else
@@ -262,8 +269,9 @@ void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry&
     }
     case Response::AckOverflow: {
         if (!overflow[uid].append(pid, tn, response->parameterData, clock.elapsed())) {
-            KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid,
-                    ArtNet::OverflowGather::kMaxBytes);
+            if (log.allow(QStringLiteral("overflow cap")))
+                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid,
+                        ArtNet::OverflowGather::kMaxBytes);
             return;
         }
         // The same request again fetches the next part; nothing new waits for it.

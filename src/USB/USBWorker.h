@@ -3,6 +3,7 @@
 #include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/Rdm/OverflowGather.h"
 #include "DMX/DmxOutputBuffer.h"
+#include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/SerialAPI.h"
 #include "USB/SerialAPI/SerialPortEntry.h"
 #include "USB/USBDiscovery.h"
@@ -47,8 +48,11 @@ public:
     static constexpr qint32 kDmxBreakBaud = 20833;
     static constexpr qint32 kRdmBreakBaud = 41666;
 
-    // `makeSerial` is called on the worker thread each time the interface opens.
-    USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, QObject* parent = nullptr);
+    // `makeSerial` is called on the worker thread each time the interface opens. Lines that
+    // every frame or discovery step would repeat go through `logLimiter`, under the port's
+    // serial number.
+    USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
+              QObject* parent = nullptr);
     ~USBWorker() override;
 
     // Any thread.
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<SerialAPI> serial;
     std::atomic<int> nodeMode{ 0 };
     std::atomic<ArtNet::I_ArtNetDevice*> artDevice{ nullptr };
+    const Logging::LimiterScope log;
     USBRdmQueue sendQueue;
     USBDiscovery search;
     ArtNet::AckTimerList announcedAnswers;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Logging/WarningLimiter.h"
 #include "Network/I_NetworkAccess.h"
-#include "Network/WarningLimiter.h"
 #include "Zenthra/I_Zenthra.h"
 
 #include <QHash>
@@ -56,7 +56,7 @@ private:
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
     bool listFullLogged = false;
-    Network::WarningLimiter logLimiter;
+    Logging::WarningLimiter logLimiter;
     int onlineTimeoutMs;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Network/WarningLimiter.h"
+#include "Logging/WarningLimiter.h"
 #include "sACN/E131Packet.h"
 #include "sACN/I_sACN.h"
 
@@ -71,7 +71,7 @@ private:
     QList<I_sACNStream*> streams;
     bool sourceCapLogged = false;
     // Lines that a datagram or a stream tick would repeat.
-    Network::WarningLimiter warnings;
+    Logging::WarningLimiter warnings;
 };
 
 } // namespace KeltoManager::sACN

@@ -26,6 +26,7 @@ using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
 using KeltoTest::FakeZenthraDevice;
 using KeltoTest::RdmSimResponder;
+using KeltoManager::Logging::WarningLimiter;
 namespace E120 = KeltoTest::E120;
 
 namespace {
@@ -698,6 +699,13 @@ private Q_SLOTS:
         QVERIFY(rig.controller.sendQueue().empty());
         QVERIFY(usb.requests.isEmpty());
         QCOMPARE(log.messages(spdlog::level::err).size(), 2);
+        // Asked again after every timeout: logged once a minute per parameter.
+        for (int again = 0; again < 5; ++again)
+            rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
+        QCOMPARE(log.messages(spdlog::level::err).size(), 2);
+        rig.nowMs += WarningLimiter::kIntervalMs;
+        rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
+        QCOMPARE(log.messages(spdlog::level::err).size(), 3);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);
         QCOMPARE(sendID, 0);
         QCOMPARE(int(rig.controller.sendQueue().size()) + usb.requests.size(), 1);

@@ -257,6 +257,7 @@ private Q_SLOTS:
 
     void logLines()
     {
+        InterfaceController::SetLogClock({});
         LogCapture log("NETWORK");
         InterfaceRecord loopback = lo();
         loopback.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
@@ -280,6 +281,44 @@ private Q_SLOTS:
                                   "warning: Removing interface eth0 adapter",
                                   "warning: Removing interface wlan0 adapter",
                               }));
+    }
+
+    // The refresh runs every 4000 ms: a line it would write each time about the same thing is
+    // written at most once a minute, by the list's log clock.
+    void refreshLinesAtMostOnceAMinute_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("flapping");
+        QTest::newRow("refresh") << "info: Refreshing network interfaces" << false;
+        QTest::newRow("interface found again") << "info: Detected interface: eth0 adapter, true, true" << false;
+        // eth1's cable is loose: it is there at one refresh and gone at the next.
+        QTest::newRow("interface comes") << "warning: Adding interface eth1 adapter" << true;
+        QTest::newRow("interface goes") << "warning: Removing interface eth1 adapter" << true;
+    }
+
+    void refreshLinesAtMostOnceAMinute()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, flapping);
+        qint64 now = 0;
+        InterfaceController::SetLogClock([&now] { return now; });
+        LogCapture log("NETWORK");
+        system = { eth0() };
+        InterfaceController::Init();
+        // 40 s of refreshes every 2 s.
+        const auto refreshes = [&] {
+            for (int i = 0; i < 20; ++i) {
+                system = flapping && i % 2 == 0 ? QList<InterfaceRecord>{ eth0(), eth1() } : QList<InterfaceRecord>{ eth0() };
+                InterfaceController::UpdateInterfaces();
+                now += 2000;
+            }
+        };
+        refreshes();
+        QCOMPARE(log.lines().count(line), 1);
+        now += KeltoManager::Logging::WarningLimiter::kIntervalMs;
+        refreshes();
+        QCOMPARE(log.lines().count(line), 2);
+        InterfaceController::SetLogClock({});
     }
 };
 

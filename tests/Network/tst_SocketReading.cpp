@@ -1,5 +1,4 @@
 #include "Network/DatagramReadLoop.h"
-#include "Network/WarningLimiter.h"
 
 #include <QtTest>
 
@@ -168,47 +167,6 @@ private Q_SLOTS:
         QCOMPARE(readPendingDatagrams(socket, 1000, [&](const QNetworkDatagram&) { ++seen; }), ReadStop::ReadFailed);
         QCOMPARE(seen, 2);
         QCOMPARE(int(socket.queue.size()), 1);
-    }
-
-    void oneWarningPerSubjectAndMinute()
-    {
-        WarningLimiter limiter;
-        QVERIFY(limiter.allow("eth0", 6454, 1000));
-        QVERIFY(!limiter.allow("eth0", 6454, 1001));
-        QVERIFY(!limiter.allow("eth0", 6454, 1000 + WarningLimiter::kIntervalMs - 1));
-        QVERIFY(limiter.allow("eth0", 6454, 1000 + WarningLimiter::kIntervalMs));
-        // Other interface, other port: warned on their own.
-        QVERIFY(limiter.allow("eth1", 6454, 1001));
-        QVERIFY(limiter.allow("eth0", 5568, 1001));
-        QVERIFY(!limiter.allow("eth0", 5568, 1002));
-    }
-
-    void theClockDecidesWithoutATime()
-    {
-        qint64 now = 5000;
-        WarningLimiter limiter([&now] { return now; });
-        QVERIFY(limiter.allow("receive", 6454));
-        now += WarningLimiter::kIntervalMs - 1;
-        QVERIFY(!limiter.allow("receive", 6454));
-        now += 1;
-        QVERIFY(limiter.allow("receive", 6454));
-    }
-
-    // Subjects made from outside input must not grow the table without end.
-    void subjectsAreBounded()
-    {
-        WarningLimiter limiter;
-        for (int i = 0; i < WarningLimiter::kMaxSubjects; ++i)
-            QVERIFY(limiter.allow(QString::number(i), 5568, 1000 + i));
-        QVERIFY(!limiter.allow("one more", 5568, 1000 + WarningLimiter::kMaxSubjects));
-        QVERIFY(!limiter.allow("0", 5568, 1000 + WarningLimiter::kMaxSubjects)); // still remembered
-
-        // Once a subject's interval is over it is forgotten, which makes room for one more.
-        const qint64 later = 1000 + WarningLimiter::kIntervalMs;
-        QVERIFY(limiter.allow("one more", 5568, later));
-        QVERIFY(!limiter.allow("one more", 5568, later));
-        QVERIFY(!limiter.allow("another", 5568, later));
-        QVERIFY(limiter.allow("another", 5568, later + 1));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Logging/Logging.h"
+#include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/QtSerial/QtSerial.h"
 #include "USB/SerialAPI/SerialPorts.h"
 #include "USB/SerialAPI/SystemPortEnumerator.h"
@@ -14,6 +15,7 @@
 #include <thread>
 
 using namespace KeltoManager::USB;
+using KeltoManager::Logging::WarningLimiter;
 using KeltoTest::FakePortEnumerator;
 using KeltoTest::UsbInterfaceSim;
 
@@ -123,7 +125,8 @@ private slots:
         QVERIFY(!sim.portPath().isEmpty());
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(FakePortEnumerator::port("stale name", "KS1"), ports);
+        WarningLimiter logs;
+        QtSerial serial(FakePortEnumerator::port("stale name", "KS1"), ports, logs);
         QVERIFY(!serial.IsOpen());
         QVERIFY(serial.OpenSerial());
         QVERIFY(serial.IsOpen());
@@ -147,7 +150,8 @@ private slots:
         UsbInterfaceSim sim;
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(FakePortEnumerator::port(sim.portPath(), "KS1", "Bench interface"), ports);
+        WarningLimiter logs;
+        QtSerial serial(FakePortEnumerator::port(sim.portPath(), "KS1", "Bench interface"), ports, logs);
         QVERIFY(serial.OpenSerial());
         ports.remove("KS1");
         KeltoTest::LogCapture log("USB");
@@ -172,7 +176,8 @@ private slots:
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(first.portPath(), "DUP"));
         ports.add(FakePortEnumerator::port(second.portPath(), "DUP"));
-        QtSerial serial(ports.availablePorts().last(), ports);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().last(), ports, logs);
         QVERIFY(serial.OpenSerial());
         QVERIFY(serial.Write(dmxFrame(3)));
         QTRY_COMPARE(first.dmxFrameCount(), 1);
@@ -198,7 +203,8 @@ private slots:
         UsbInterfaceSim sim;
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(ports.availablePorts().first(), ports);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs);
         QVERIFY(serial.OpenSerial());
         std::atomic<bool> secondSent{ false };
         std::thread line([&] {
@@ -225,7 +231,8 @@ private slots:
         UsbInterfaceSim sim;
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(ports.availablePorts().first(), ports);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs);
         QVERIFY(serial.OpenSerial());
         QByteArray reply = "old";
         QCOMPARE(serial.Read(reply), 0);
@@ -240,7 +247,8 @@ private slots:
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
         SerialTimings timings;
-        QtSerial serial(ports.availablePorts().first(), ports, timings);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs, timings);
         QVERIFY(serial.OpenSerial());
 
         sim.inject(QByteArray(3 * timings.maxReadBytes, 'x'));
@@ -272,7 +280,8 @@ private slots:
         UsbInterfaceSim sim;
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(ports.availablePorts().first(), ports);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs);
         QVERIFY(serial.OpenSerial());
         sim.inject("late answer");
         QTest::qWait(20);
@@ -294,7 +303,8 @@ private slots:
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
         SerialTimings timings;
         timings.writeTimeoutMs = 200;
-        QtSerial serial(ports.availablePorts().first(), ports, timings);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs, timings);
         QVERIFY(serial.OpenSerial());
         sim.setReading(false);
         QVERIFY(!serial.Write(QByteArray(256 * 1024, '\x55')));
@@ -309,7 +319,8 @@ private slots:
         UsbInterfaceSim sim;
         FakePortEnumerator ports;
         ports.add(FakePortEnumerator::port(sim.portPath(), "KS1"));
-        QtSerial serial(ports.availablePorts().first(), ports);
+        WarningLimiter logs;
+        QtSerial serial(ports.availablePorts().first(), ports, logs);
         QVERIFY(serial.OpenSerial());
         sim.unplug();
         QVERIFY(!serial.Write(dmxFrame(1)));

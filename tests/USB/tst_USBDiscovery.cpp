@@ -1,6 +1,9 @@
 #include "Logging/Logging.h"
+#include "Logging/WarningLimiter.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDiscovery.h"
+#include "USB/USBWorker.h"
+#include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
 #include "sim/UsbLineSim.h"
 
@@ -25,6 +28,25 @@ QByteArray orOf(QByteArray a, const QByteArray& b)
 
 QSet<QByteArray> setOf(const QVector<QByteArray>& uids) { return QSet<QByteArray>(uids.cbegin(), uids.cend()); }
 
+// The levels ("debug", "warning", ...) of the captured lines that start with `text`.
+QStringList levelsOf(const QStringList& lines, const QString& text)
+{
+    const QRegularExpression pattern(QStringLiteral("^(\\w+): ") + QRegularExpression::escape(text));
+    QStringList levels;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            levels.append(match.captured(1));
+    }
+    return levels;
+}
+
+// The USB channel writes while it lives; the tests keep it silent otherwise.
+struct UsbChannelOn {
+    UsbChannelOn() { KeltoManager::Logging::getLogger("USB")->set_level(spdlog::level::trace); }
+    ~UsbChannelOn() { KeltoManager::Logging::getLogger("USB")->set_level(spdlog::level::off); }
+};
+
 // Discovery on a simulated line, its frames taken from the queue one at a time as the worker
 // takes them, without a thread or a port.
 struct Rig {
@@ -36,10 +58,14 @@ struct Rig {
     QList<USBRDMQueueEntry> sent;
     // Changes what the line answered to a request, when set.
     std::function<QByteArray(const USBRDMQueueEntry&, const QByteArray&)> tamper;
+    // The clock of the limiter that paces discovery's log lines.
+    qint64 now = 0;
+    KeltoManager::Logging::WarningLimiter logLimiter{ [this] { return now; } };
     USBDiscovery discovery{ queue,
                             { [this](const QByteArray& uid) { found.append(uid); },
                               [this](const QVector<QByteArray>& uids) { lost.append(uids); },
-                              [this](int count) { finished.append(count); } } };
+                              [this](int count) { finished.append(count); } },
+                            { logLimiter, QStringLiteral("KS1") } };
 
     // Sends what is queued until the queue is empty; returns the number of frames.
     int run()
@@ -335,6 +361,74 @@ private slots:
         rig.discovery.handleReply(UsbLineSim::dubAnswer(uid("7a7000000001")), branch);
         QCOMPARE(rig.queue.size(), 0);
         QVERIFY(rig.found.isEmpty());
+    }
+
+    // Every step of a cycle logs, and a cycle starts every 20 s: each kind of line is written
+    // at most once a minute. Each scenario is repeated three times a minute, twice.
+    void repeatedLinesOnceAMinute_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("scenario");
+        for (const char* line : { "RDM BRANCH COUNT", "RDM Queue size", "CheckSpecificBranch: CHECKING BRANCH",
+                                  "ProcessSplit: SPLITTING BRANCH", "RemoveBranch: REMOVING BRANCH",
+                                  "CheckifEmpty: BRANCH IS EMPTY", "AFTER EMPTY: REMOVING BRANCH", "GOT COLLISION",
+                                  "VERIFIED GOOD PACKET", "WAS FULL AND GOOD CHECKSUM GO", "SENDING MUTE PACKED YES",
+                                  "SENT MUTE", "WAS FULL FALSE NOW BOI" })
+            QTest::newRow(line) << line << "debug" << "cycle";
+        QTest::newRow("finished") << "DISCOVERY FINISHED, FOUND 3 DEVICES" << "critical" << "cycle";
+        QTest::newRow("ghost") << "GHOST DEVICE LEL" << "debug" << "ghost";
+        QTest::newRow("new responder") << "ADDUBG DEVUCE" << "critical" << "new responder";
+        QTest::newRow("gives up") << "Discovery gives up on UID" << "warning" << "garbled";
+        QTest::newRow("stopped") << "Discovery stopped after" << "error" << "garbled";
+    }
+    void repeatedLinesOnceAMinute()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, level);
+        QFETCH(QString, scenario);
+        Rig rig;
+        for (const char* responder : { "000100000001", "7f0000000002", "7f0000000003" })
+            rig.line.addResponder(uid(responder));
+        const QByteArray garbage(RdmFrames::kDubAnswerSize, '\xff');
+        rig.tamper = [&](const USBRDMQueueEntry& entry, const QByteArray& reply) {
+            // A responder whose mute answer never arrives, or a line that garbles every answer.
+            if (scenario == "ghost" && entry.pid == RdmFrames::Pid::DiscMute && entry.uid == uid("7f0000000003"))
+                return QByteArray();
+            if (scenario == "garbled" && entry.pid == RdmFrames::Pid::DiscUniqueBranch)
+                return garbage;
+            return reply;
+        };
+        quint32 added = 0;
+        const auto threeCycles = [&] {
+            for (int i = 0; i < 3; ++i) {
+                if (scenario == "new responder")
+                    rig.line.addResponder(RdmSimResponder::numberedUid(++added));
+                rig.cycle();
+                rig.now += USBWorker::kDiscoveryIntervalMs;
+            }
+        };
+        const UsbChannelOn channel;
+        KeltoTest::LogCapture log("USB");
+        threeCycles();
+        QCOMPARE(levelsOf(log.lines(), line), QStringList({ level }));
+        threeCycles();
+        QCOMPARE(levelsOf(log.lines(), line), QStringList({ level, level }));
+    }
+
+    // A cycle that finds a responder more says so at once.
+    void aNewCountIsLoggedAtOnce()
+    {
+        Rig rig;
+        rig.line.addResponder(uid("7a7000000001"));
+        const UsbChannelOn channel;
+        KeltoTest::LogCapture log("USB");
+        rig.cycle();
+        rig.cycle();
+        rig.line.addResponder(uid("7a7000000002"));
+        rig.cycle();
+        QCOMPARE(log.messages(spdlog::level::critical).filter("DISCOVERY FINISHED"),
+                 QStringList({ "DISCOVERY FINISHED, FOUND 1 DEVICES", "DISCOVERY FINISHED, FOUND 2 DEVICES" }));
     }
 };
 

@@ -18,7 +18,9 @@ void UsbInterfaceRig::quietLogs()
     KeltoManager::Logging::coreLogger()->set_level(spdlog::level::off);
 }
 
-UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings) : settings(controller, ports, timings)
+UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings,
+                                 KeltoManager::Logging::WarningLimiter::Clock logClock)
+    : settings(controller, ports, timings, std::move(logClock))
 {
 }
 

@@ -28,7 +28,9 @@ struct UsbInterfaceRig {
     // step, and a pulled-out line every failed call.
     static void quietLogs();
 
-    explicit UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings = {});
+    // `logClock` paces the interfaces' repeated log lines (empty: the settings' own clock).
+    explicit UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings = {},
+                             KeltoManager::Logging::WarningLimiter::Clock logClock = {});
 
     // A simulated interface listed under that serial number.
     UsbInterfaceSim& addInterface(const QString& serial);

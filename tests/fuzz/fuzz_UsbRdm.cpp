@@ -18,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = KeltoTest::fuzzSetUp({ "USB" });
     Q_UNUSED(ready)
     static const QByteArray responder = QByteArray::fromHex("7a7000000001");
+    static KeltoManager::Logging::WarningLimiter logLimiter;
 
     USBRdmQueue queue;
     int found = 0;
     USBDiscovery discovery(queue, { [&](const QByteArray&) { ++found; }, [](const QVector<QByteArray>&) {},
-                                    [](int) {} });
-    USBWorker worker(SerialPortEntry{}, [] { return nullptr; });
+                                    [](int) {} },
+                            { logLimiter, QStringLiteral("fuzz") });
+    USBWorker worker(SerialPortEntry{}, [] { return nullptr; }, logLimiter);
     size_t at = 0;
     while (at + 2 <= size) {
         const size_t length = qMin<size_t>(data[at], size - at - 2);

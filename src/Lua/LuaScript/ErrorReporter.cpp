@@ -11,7 +11,7 @@ ErrorReporter& ErrorReporter::instance()
     return reporter;
 }
 
-ErrorReporter::ErrorReporter(Network::WarningLimiter::Clock clock) : repeats(std::move(clock)) {}
+ErrorReporter::ErrorReporter(Logging::WarningLimiter::Clock clock) : repeats(std::move(clock)) {}
 
 void ErrorReporter::report(const ErrorReport& report)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Logging/WarningLimiter.h"
 #include "Lua/LuaScript/I_ErrorReporter.h"
-#include "Network/WarningLimiter.h"
 
 #include <QQueue>
 #include <QSet>
@@ -22,7 +22,7 @@ public:
     static ErrorReporter& instance();
 
     // An empty clock counts from the reporter's creation (milliseconds, monotonic).
-    explicit ErrorReporter(Network::WarningLimiter::Clock clock = {});
+    explicit ErrorReporter(Logging::WarningLimiter::Clock clock = {});
 
     void report(const ErrorReport& report) override;
 
@@ -32,7 +32,7 @@ private:
     bool boxOpen = false;
     QSet<QString> shown;
     QQueue<QString> shownOrder; // oldest first
-    Network::WarningLimiter repeats;
+    Logging::WarningLimiter repeats;
 };
 
 } // namespace KeltoManager::Lua

@@ -5,7 +5,6 @@
 // pictures go to --out; the exit code is 0 only when every window filled in time.
 // scripts/screenshots.sh runs it:
 //   tests/netns/netlab-run --peer-ips 14 -- xvfb-run -a build/tests/UI_Main_shots_Windows --out DIR
-#include "Application/Application.h"
 #include "Application/ShutdownRegistry.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
@@ -28,6 +27,7 @@
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "Zenthra/Zenthra.h"
+#include "common/ProgramDriving.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +62,8 @@
 #include <unistd.h>
 
 using namespace KeltoManager;
+using KeltoTest::click;
+using KeltoTest::topLevel;
 
 namespace {
 
@@ -150,16 +152,6 @@ private:
     std::vector<pid_t> pids;
 };
 
-template <class Window>
-Window* topLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Window*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 int onlineNodes()
 {
     int online = 0;
@@ -177,11 +169,6 @@ QList<ArtNet::ArtRdmDevice*> describedResponders()
             described.append(responder);
     }
     return described;
-}
-
-void click(QWidget* widget, const QPoint& at = QPoint())
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
 }
 
 class Driver {
@@ -587,10 +574,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --out FOLDER\n", argv[0]);
         return 2;
     }
-    if (!std::getenv("KELTO_LAB_PEER_NS")) {
-        std::fprintf(stderr, "run inside the network lab (tests/netns/netlab-run)\n");
-        return 77;
-    }
+    if (const int skipped = KeltoTest::outsideTheLab())
+        return skipped;
     const QString outFolder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     if (!QDir().mkpath(outFolder)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(outFolder));
@@ -635,13 +620,8 @@ int main(int argc, char** argv)
     ::setenv(name.c_str(), serialPorts.substr(name.size() + 1).c_str(), 1);
     ::usleep(300'000); // the devices are on the network before the program starts
 
-    int appArgc = 3;
     char logOption[] = "--log";
     char luaOption[] = "--luaexec";
-    char* appArgv[] = { argv[0], logOption, luaOption, nullptr };
-    Application app(appArgc, appArgv);
     Driver driver(outFolder, simulators);
-    QTimer::singleShot(0, [&driver] { driver.run(); });
-    app.run();
-    return 1; // closing the main window ends the process
+    return KeltoTest::runProgram(argv[0], { logOption, luaOption }, [&driver] { driver.run(); });
 }

@@ -1,8 +1,10 @@
+#include "Logging/Logging.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
+#include "common/LogCapture.h"
 #include "common/UsbInterfaceRig.h"
 
 #include <QComboBox>
@@ -29,7 +31,7 @@ const QColor kBlue(0, 90, 150);
 const QColor kRed(100, 15, 15);
 
 struct Rig : KeltoTest::UsbInterfaceRig {
-    Rig()
+    explicit Rig(Logging::WarningLimiter::Clock logClock = {}) : UsbInterfaceRig({}, std::move(logClock))
     {
         UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes << title + " | " + text; });
     }
@@ -198,6 +200,28 @@ private slots:
         QVERIFY(waitForState(rig.device(0), USBDevice::State::Closed));
         QCOMPARE(rig.boxes, QStringList{ "USB Device A1 | Could not open USB device - A1" });
         QCOMPARE(colourOf(window, 0), kRed);
+    }
+
+    // A port that cannot be opened is tested again at every refresh while the window is open;
+    // its failure is logged once a minute.
+    void portThatCannotBeOpened()
+    {
+        qint64 now = 0;
+        Rig rig([&now] { return now; });
+        rig.ports.add(FakePortEnumerator::port(QStringLiteral("/dev/kelto-no-such-port"), "GONE"));
+        const auto usbChannel = Logging::getLogger("USB");
+        usbChannel->set_level(spdlog::level::trace);
+        KeltoTest::LogCapture log("USB");
+        UIUSBList window(rig.rows);
+        for (int refresh = 0; refresh < 10; ++refresh)
+            window.USBRefresh();
+        QCOMPARE(colourOf(window, 0), kRed);
+        QCOMPARE(log.messages(spdlog::level::critical).filter("COULD NOT OPEN PORT").size(), 1);
+        now += Logging::WarningLimiter::kIntervalMs;
+        window.USBRefresh();
+        window.USBRefresh();
+        QCOMPARE(log.messages(spdlog::level::critical).filter("COULD NOT OPEN PORT").size(), 2);
+        usbChannel->set_level(spdlog::level::off);
     }
 
     // The rows outlive the window: an open interface is shown again, blue, with its mode.

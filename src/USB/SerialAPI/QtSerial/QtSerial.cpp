@@ -20,17 +20,24 @@ const char* const kChannel = "USB";
 
 } // namespace
 
-QtSerial::QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, const SerialTimings& timings,
-                   QObject* parent)
-    : SerialAPI(parent), port(new QSerialPort(this)), entry(entry), ports(ports), timings(timings)
+QtSerial::QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, Logging::WarningLimiter& logLimiter,
+                   const SerialTimings& timings, QObject* parent)
+    : SerialAPI(parent),
+      port(new QSerialPort(this)),
+      entry(entry),
+      ports(ports),
+      timings(timings),
+      log(logLimiter, entry.serialNumber)
 {
     // A read ends on a timeout every time the line falls silent: that is no fault. A line that
     // is gone fails every call, 30 times a second; it is logged once until the port opens again.
+    // A port that cannot be opened fails every test of the interface list.
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || error == lastError)
             return;
         lastError = error;
-        KM_CORE_LOG(spdlog::level::err, "Error occured {0}", int(error));
+        if (log.allow(QStringLiteral("error %1").arg(int(error))))
+            KM_CORE_LOG(spdlog::level::err, "Error occured {0}", int(error));
     });
 }
 
@@ -48,8 +55,10 @@ bool QtSerial::OpenSerial()
         open = port->open(QIODevice::ReadWrite);
     }
     if (!open) {
-        KM_CRITICAL(kChannel, "COULD NOT OPEN PORT {0}, {1}, {2}, error - {3}", entry.description, entry.manufacturer,
-                    entry.serialNumber, int(found ? port->error() : QSerialPort::DeviceNotFoundError));
+        if (log.allow(QStringLiteral("could not open")))
+            KM_CRITICAL(kChannel, "COULD NOT OPEN PORT {0}, {1}, {2}, error - {3}", entry.description,
+                        entry.manufacturer, entry.serialNumber,
+                        int(found ? port->error() : QSerialPort::DeviceNotFoundError));
         return false;
     }
     port->setDataBits(QSerialPort::Data8);

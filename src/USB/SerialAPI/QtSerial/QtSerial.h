@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/SerialAPI.h"
 #include "USB/SerialAPI/SerialPortEntry.h"
 #include "USB/SerialAPI/SerialTimings.h"
@@ -16,8 +17,10 @@ class I_PortEnumerator;
 class QtSerial final : public SerialAPI {
     Q_OBJECT
 public:
-    QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, const SerialTimings& timings = {},
-             QObject* parent = nullptr);
+    // Failures that every open or frame would repeat are logged through `logLimiter`, under
+    // the entry's serial number.
+    QtSerial(const SerialPortEntry& entry, const I_PortEnumerator& ports, Logging::WarningLimiter& logLimiter,
+             const SerialTimings& timings = {}, QObject* parent = nullptr);
     ~QtSerial() override;
 
     bool Write(const QByteArray& data) override;
@@ -39,6 +42,7 @@ private:
     const SerialPortEntry entry;
     const I_PortEnumerator& ports;
     const SerialTimings timings;
+    const Logging::LimiterScope log;
     bool open = false;
     QSerialPort::SerialPortError lastError = QSerialPort::NoError;
 };

@@ -1,6 +1,6 @@
-#include "Network/WarningLimiter.h"
+#include "Logging/WarningLimiter.h"
 
-namespace KeltoManager::Network {
+namespace KeltoManager::Logging {
 
 WarningLimiter::WarningLimiter(Clock clock) : clock(std::move(clock)) { sinceCreation.start(); }
 
@@ -12,6 +12,7 @@ bool WarningLimiter::allow(const QString& subject, quint16 port)
 bool WarningLimiter::allow(const QString& subject, quint16 port, qint64 nowMs)
 {
     const QPair<QString, quint16> key(subject, port);
+    std::lock_guard<std::mutex> lock(mutex);
     const auto last = lastWarningMs.constFind(key);
     if (last != lastWarningMs.constEnd()) {
         if (nowMs - *last < kIntervalMs)
@@ -35,4 +36,4 @@ void WarningLimiter::forgetExpired(qint64 nowMs)
     }
 }
 
-} // namespace KeltoManager::Network
+} // namespace KeltoManager::Logging
