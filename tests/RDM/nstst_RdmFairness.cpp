@@ -195,6 +195,7 @@ private Q_SLOTS:
         QVERIFY(toSilent.last() - silentFrom <= kStopWithinMs);
         QVERIFY(rig.sim->clockMs() - silentFrom >= kStopWithinMs);
         // Retries are logged once, not once each.
+        qInfo("RDM log lines meanwhile: %d", int(log.lines().size()));
         QVERIFY(log.messages(spdlog::level::debug).count(QStringLiteral("Requeueing RDM packet")) <= 1);
     }
 
