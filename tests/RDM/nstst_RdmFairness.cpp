@@ -3,7 +3,6 @@
 #include "Network/InterfaceController.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
-#include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
 #include "USB/USBSettings.h"
