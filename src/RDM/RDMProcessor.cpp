@@ -438,10 +438,14 @@ void RDMProcessor::RDMDeviceOnline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDe
 {
     Q_UNUSED(artDev)
     Q_EMIT RDMDeviceOnlined(dev);
+    // Every listed responder is reported online about once a second.
+    if (offlineQueues == 0)
+        return;
     DeviceQueue* queue = FindDeviceQueue(dev);
     if (!queue || !queue->offline)
         return;
     queue->offline = false;
+    --offlineQueues;
     // It may have changed while it was away; the answer brings what its model still lacks.
     QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
 }
@@ -454,6 +458,7 @@ void RDMProcessor::RDMDeviceOffline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetD
     if (!queue || queue->offline)
         return;
     queue->offline = true;
+    ++offlineQueues;
     for (int i = queue->messages.size() - 1; i >= 0; --i) {
         if (queue->messages[i].requestClass == RequestClass::Background)
             removeMessage(*queue, i, true);

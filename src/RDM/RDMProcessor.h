@@ -215,6 +215,8 @@ private:
     // left their queue meanwhile are skipped.
     ArtNet::RoundRobinQueue<const ArtNet::I_ArtNetDevice*, std::pair<DeviceQueue*, quint64>> heldLine;
     int backgroundWaiting = 0;
+    // Queues marked offline.
+    int offlineQueues = 0;
     Network::WarningLimiter logLimiter;
 };
 
