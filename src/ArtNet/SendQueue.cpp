@@ -27,21 +27,20 @@ void SendQueue::pushOnce(SendClass sendClass, const QueuedDatagram& datagram)
 void SendQueue::append(SendClass sendClass, const QueuedDatagram& datagram, bool once)
 {
     const int lane = int(sendClass);
-    lanes[size_t(lane)].push_back(Entry{ datagram, once });
+    const Lane::Handle handle = lanes[size_t(lane)].push(datagram.address, Entry{ datagram, once });
     if (datagram.sendID >= 0)
-        bySendId.insert(datagram.sendID, { lane, std::prev(lanes[size_t(lane)].end()) });
+        bySendId.insert(datagram.sendID, { lane, handle });
     ++waiting;
 }
 
 std::optional<QueuedDatagram> SendQueue::takeNext()
 {
     for (int lane = 0; lane < kClassCount; ++lane) {
-        Lane& entries = lanes[size_t(lane)];
-        if (entries.empty())
+        std::optional<Entry> next = lanes[size_t(lane)].takeNext();
+        if (!next)
             continue;
-        QueuedDatagram next = entries.front().datagram;
-        remove(lane, entries.begin());
-        return next;
+        forget(lane, *next);
+        return std::move(next->datagram);
     }
     return std::nullopt;
 }
@@ -53,17 +52,19 @@ bool SendQueue::cancel(int sendID)
     const auto found = bySendId.constFind(sendID);
     if (found == bySendId.constEnd())
         return false;
-    remove(found->first, found->second);
+    const auto [lane, handle] = found.value();
+    const Entry entry = *handle.entry;
+    lanes[size_t(lane)].remove(handle);
+    forget(lane, entry);
     return true;
 }
 
-void SendQueue::remove(int lane, Lane::iterator entry)
+void SendQueue::forget(int lane, const Entry& entry)
 {
-    if (entry->once)
-        waitingOnce.remove(onceKey(lane, entry->datagram.data));
-    if (entry->datagram.sendID >= 0)
-        bySendId.remove(entry->datagram.sendID);
-    lanes[size_t(lane)].erase(entry);
+    if (entry.once)
+        waitingOnce.remove(onceKey(lane, entry.datagram.data));
+    if (entry.datagram.sendID >= 0)
+        bySendId.remove(entry.datagram.sendID);
     --waiting;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ArtNet/RoundRobinQueue.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QSet>
 
 #include <array>
-#include <list>
 #include <optional>
 #include <utility>
 
@@ -29,7 +30,9 @@ enum class SendClass {
     Background, // RDM polling and what it triggers
 };
 
-// The controller's send queue: first in, first out within each class, one datagram at a time.
+// The controller's send queue, one datagram at a time. Within each class the destinations take
+// turns, each first in, first out, so a node whose requests pile up (one that has gone silent)
+// takes no more than its share from the others.
 class SendQueue {
 public:
     // Once this many datagrams wait, only control traffic and user requests are taken.
@@ -37,7 +40,8 @@ public:
 
     // Whether a datagram of that class would be queued now.
     bool accepts(SendClass sendClass) const;
-    // Queues the datagram behind the others of its class; push only what accepts() takes.
+    // Queues the datagram behind the others of its class for the same address; push only what
+    // accepts() takes.
     void push(SendClass sendClass, const QueuedDatagram& datagram);
     // As push, unless the same bytes already wait in that class: then nothing is queued.
     void pushOnce(SendClass sendClass, const QueuedDatagram& datagram);
@@ -54,15 +58,16 @@ private:
         QueuedDatagram datagram;
         bool once = false;
     };
-    using Lane = std::list<Entry>;
+    using Lane = RoundRobinQueue<QHostAddress, Entry>;
     static constexpr int kClassCount = 4;
 
     void append(SendClass sendClass, const QueuedDatagram& datagram, bool once);
-    void remove(int lane, Lane::iterator entry);
+    // Drops what indexes the entry, once it has left its lane.
+    void forget(int lane, const Entry& entry);
 
     std::array<Lane, kClassCount> lanes;
     // Requests cancelled by send id are found without a walk of thousands of entries.
-    QHash<int, std::pair<int, Lane::iterator>> bySendId;
+    QHash<int, std::pair<int, Lane::Handle>> bySendId;
     QSet<QByteArray> waitingOnce;
     int waiting = 0;
 };

@@ -144,9 +144,11 @@ void RDMProcessor::route(DeviceQueue& queue, RDMQueuedMessage& message)
 
 void RDMProcessor::releaseHeld()
 {
-    while (backgroundWaiting < kBackgroundInController && !heldLine.empty()) {
-        const auto [queue, serial] = heldLine.front();
-        heldLine.pop_front();
+    while (backgroundWaiting < kBackgroundInController) {
+        const std::optional<std::pair<DeviceQueue*, quint64>> next = heldLine.takeNext();
+        if (!next)
+            return;
+        const auto [queue, serial] = *next;
         for (RDMQueuedMessage& message : queue->messages) {
             if (message.serial == serial && message.held) {
                 route(*queue, message);
@@ -168,8 +170,10 @@ RDMQueuedMessage RDMProcessor::newMessage(quint16 pid, const QByteArray& data, b
 }
 
 void RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                                RequestClass requestClass, quint8 reasonlessNacks)
+                                RequestClass requestClass, RequestAttempts attempts)
 {
+    if (requestClass == RequestClass::Background && queue.offline)
+        return;
     if (!isGet) {
         // The newest value must land last: older writes of the parameter give way.
         for (int i = queue.messages.size() - 1; i >= 0; --i) {
@@ -190,11 +194,12 @@ void RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArra
     }
     RDMQueuedMessage message = newMessage(pid, data, isGet);
     message.requestClass = requestClass;
-    message.reasonlessNacks = reasonlessNacks;
+    message.attempts = attempts;
+    message.countdown = quint8(kAnswerTicks << attempts.retries);
     if (requestClass == RequestClass::Background
         && (backgroundWaiting >= kBackgroundInController || !heldLine.empty())) {
         message.held = true;
-        heldLine.emplace_back(&queue, message.serial);
+        heldLine.push(queue.device->parentDevice, { &queue, message.serial });
     } else {
         route(queue, message);
     }
@@ -285,18 +290,33 @@ void RDMProcessor::ProcessTimeout()
             else
                 retries.append(old);
         }
-        for (const RDMQueuedMessage& old : qAsConst(retries)) {
-            KM_DEBUG(kChannel, "Requeueing RDM packet");
-            // A request that left and got no answer is asked again as the user's; one that
-            // never left is still the same request.
-            const RequestClass requestClass = old.sent ? RequestClass::User : old.requestClass;
-            QueueMessage(queue, old.pid, old.data, old.isGet, requestClass, old.reasonlessNacks);
-        }
+        for (const RDMQueuedMessage& old : qAsConst(retries))
+            retry(queue, old);
     }
     releaseHeld();
     for (const RDMQueuedMessage& old : qAsConst(customTimeouts))
         Q_EMIT CustomMessageTimeout(old.sendID, old.pid);
 }
+
+void RDMProcessor::retry(DeviceQueue& queue, const RDMQueuedMessage& old)
+{
+    RequestAttempts attempts = old.attempts;
+    // One that never left is still the same request.
+    if (old.sent) {
+        if (attempts.retries >= kMaxRetries) {
+            if (mayLog(QStringLiteral("retries used up")))
+                KM_WARN(kChannel, "{0} of PID {1:#06x} to {2} dropped: no answer after {3} tries",
+                        old.isGet ? "GET" : "SET", old.pid, uidText(queue.device), kMaxRetries + 1);
+            return;
+        }
+        ++attempts.retries;
+    }
+    if (mayLog(QStringLiteral("requeue")))
+        KM_DEBUG(kChannel, "Requeueing RDM packet");
+    QueueMessage(queue, old.pid, old.data, old.isGet, old.requestClass, attempts);
+}
+
+bool RDMProcessor::mayLog(const QString& subject) { return logLimiter.allow(subject, 0); }
 
 // --- Replies ---
 
@@ -352,7 +372,7 @@ void RDMProcessor::ProcessNack(DeviceQueue& queue, int index, const QByteArray& 
         KM_WARN(kChannel, "GET of PID {0:#06x} refused by {1} with NACK reason {2:#06x}; not asked again", pid,
                 uidText(queue.device), reason);
     } else {
-        if (++message.reasonlessNacks < kMaxReasonlessNacks)
+        if (++message.attempts.reasonlessNacks < kMaxReasonlessNacks)
             return;
         KM_WARN(kChannel, "GET of PID {0:#06x} refused by {1} {2} times; not asked again", pid, uidText(queue.device),
                 kMaxReasonlessNacks);
@@ -418,12 +438,32 @@ void RDMProcessor::RDMDeviceOnline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDe
 {
     Q_UNUSED(artDev)
     Q_EMIT RDMDeviceOnlined(dev);
+    // Every listed responder is reported online about once a second.
+    if (offlineQueues == 0)
+        return;
+    DeviceQueue* queue = FindDeviceQueue(dev);
+    if (!queue || !queue->offline)
+        return;
+    queue->offline = false;
+    --offlineQueues;
+    // It may have changed while it was away; the answer brings what its model still lacks.
+    QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
 }
 
 void RDMProcessor::RDMDeviceOffline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDevice* artDev)
 {
     Q_UNUSED(artDev)
     Q_EMIT RDMDeviceOfflined(dev);
+    DeviceQueue* queue = FindDeviceQueue(dev);
+    if (!queue || queue->offline)
+        return;
+    queue->offline = true;
+    ++offlineQueues;
+    for (int i = queue->messages.size() - 1; i >= 0; --i) {
+        if (queue->messages[i].requestClass == RequestClass::Background)
+            removeMessage(*queue, i, true);
+    }
+    releaseHeld();
 }
 
 // --- Answers and models ---
@@ -599,6 +639,8 @@ void RDMProcessor::askListedParameters(DeviceQueue& queue, bool modelWide, Reque
 void RDMProcessor::PollDevices()
 {
     for (DeviceQueue& queue : queues) {
+        if (queue.offline)
+            continue;
         // A responder still waiting for the last round's requests to leave is not asked more:
         // with many responders the polling alone fills the send queue.
         bool waiting = false;

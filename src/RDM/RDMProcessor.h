@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ArtNet/I_ArtNet.h"
+#include "ArtNet/RoundRobinQueue.h"
+#include "Network/WarningLimiter.h"
 #include "RDM/RDMDeviceConfigModel.h"
 #include "RDM/RDMDeviceModels.h"
 
@@ -12,6 +14,7 @@
 #include <QVector>
 
 #include <deque>
+#include <utility>
 
 namespace KeltoManager::ArtNet {
 class ArtRdmDevice;
@@ -19,6 +22,14 @@ class I_ArtNetDevice;
 } // namespace KeltoManager::ArtNet
 
 namespace KeltoManager::RDM {
+
+// What a request hands on to the one that asks for the same again.
+struct RequestAttempts {
+    // Times it was asked again after it left and went unanswered.
+    quint8 retries = 0;
+    // NACKs without a reason code, over the request's retries.
+    quint8 reasonlessNacks = 0;
+};
 
 // One request of a responder's queue.
 struct RDMQueuedMessage {
@@ -40,14 +51,16 @@ struct RDMQueuedMessage {
     quint64 serial = 0;
     // 100 ms ticks spent waiting to leave, once handed to the controller.
     quint16 unsentTicks = 0;
-    // NACKs without a reason code, over the request's retries.
-    quint8 reasonlessNacks = 0;
+    RequestAttempts attempts;
 };
 
 struct DeviceQueue {
     ArtNet::ArtRdmDevice* device = nullptr;
     // Oldest first.
     QVector<RDMQueuedMessage> messages;
+    // Reported offline and not listed since: not polled, and nothing is asked of it in the
+    // background.
+    bool offline = false;
 };
 
 // The program's RDM controller logic, on the GUI thread: one request queue per responder,
@@ -56,22 +69,32 @@ struct DeviceQueue {
 // responder's record and decoded with the parameter dictionary; responders of one model
 // share the model-wide answers, so those are fetched once per model. It also polls every
 // responder, identifies responders and writes their settings.
+//
+// One node or interface that stops answering must not hold up the others: a request that
+// goes unanswered is asked again in its own class at most kMaxRetries times, each time
+// waiting twice as long, then dropped; a responder reported offline is asked nothing in the
+// background until it is listed again; and background requests leave for the nodes and
+// interfaces in turn.
 class RDMProcessor : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTimeoutTickMs = 100;
     static constexpr int kPollIntervalMs = 8000;
     static constexpr int kIdentifyIntervalMs = 2000;
-    // 100 ms ticks a sent request waits for its answer; after an ACK_TIMER.
+    // 100 ms ticks a sent request waits for its answer, doubled at each retry; after an
+    // ACK_TIMER.
     static constexpr quint8 kAnswerTicks = 20;
     static constexpr quint8 kAckTimerTicks = 255;
     // 100 ms ticks an unsent request waits to leave before it is taken back.
     static constexpr quint16 kUnsentTicks = 300;
     // Where NACKs carry no reason code, a GET is given up after this many.
     static constexpr quint8 kMaxReasonlessNacks = 3;
+    // A request that left and went unanswered is asked again this many times at most; a
+    // custom one is not asked again, its timeout is its end.
+    static constexpr quint8 kMaxRetries = 2;
     // Background requests handed to the controller and not yet sent, at most: about 4 s of
-    // its queue, so they leave long before they would expire. The others wait here, in the
-    // order they were made.
+    // its queue, so they leave long before they would expire. The others wait here, each
+    // node's or interface's in the order they were made, the nodes and interfaces in turn.
     static constexpr int kBackgroundInController = 256;
 
     using RDMDeviceModel = RDM::RDMDeviceModel;
@@ -123,7 +146,10 @@ public Q_SLOTS:
     void ProcessGetAckTimer(KeltoManager::ArtNet::ArtRdmDevice* rdmDevice, ushort PID, uchar transID);
     void AddRDMDevice(KeltoManager::ArtNet::ArtRdmDevice* dev, KeltoManager::ArtNet::I_ArtNetDevice* artDev);
     void StartPacketTimeout(int sendID);
+    // A responder listed again after it was offline is fetched afresh, as far as its model
+    // lacks anything, and polled again.
     void RDMDeviceOnline(KeltoManager::ArtNet::ArtRdmDevice* dev, KeltoManager::ArtNet::I_ArtNetDevice* artDev);
+    // Its background requests are dropped, and none are made until it is listed again.
     void RDMDeviceOffline(KeltoManager::ArtNet::ArtRdmDevice* dev, KeltoManager::ArtNet::I_ArtNetDevice* artDev);
     void PollDevices();
     void QueueDeviceIdentifying();
@@ -136,15 +162,20 @@ private:
     // The index of the same request in the queue, or -1.
     int IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid, const QByteArray& data) const;
     // Queues and routes a request unless the same one is queued; a user request replaces the
-    // same background request that has not left.
+    // same background request that has not left. Nothing is asked of an offline responder
+    // in the background.
     void QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet, RequestClass requestClass,
-                      quint8 reasonlessNacks = 0);
+                      RequestAttempts attempts = {});
+    // A request that timed out: asked again, or dropped once its retries are used up.
+    void retry(DeviceQueue& queue, const RDMQueuedMessage& old);
     int QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet);
     void route(DeviceQueue& queue, RDMQueuedMessage& message);
     // Hands held background requests to the controller while it has room for them.
     void releaseHeld();
     // Takes the message off its queue; an unsent one is first cancelled in the controller.
     void removeMessage(DeviceQueue& queue, int index, bool cancelUnsent);
+    // A line that every timeout would repeat may be written now.
+    bool mayLog(const QString& subject);
     void ProcessGet(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool ack, quint8 transID);
     void ProcessSet(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool ack, quint8 transID);
     void ProcessNack(DeviceQueue& queue, int index, const QByteArray& data);
@@ -180,10 +211,13 @@ private:
     QSet<quint16> readBackPids;
     quint8 transactionCounter = 0;
     quint64 nextSerial = 0;
-    // Held background requests, oldest first, by queue and serial; requests that left their
-    // queue meanwhile are skipped.
-    std::deque<std::pair<DeviceQueue*, quint64>> heldLine;
+    // Held background requests by queue and serial, per node or interface; requests that
+    // left their queue meanwhile are skipped.
+    ArtNet::RoundRobinQueue<const ArtNet::I_ArtNetDevice*, std::pair<DeviceQueue*, quint64>> heldLine;
     int backgroundWaiting = 0;
+    // Queues marked offline.
+    int offlineQueues = 0;
+    Network::WarningLimiter logLimiter;
 };
 
 } // namespace KeltoManager::RDM

@@ -15,6 +15,13 @@ QueuedDatagram datagram(const char* data, int sendID = -1)
     return QueuedDatagram{ QHostAddress(QStringLiteral("10.0.0.5")), QByteArray(data), sendID };
 }
 
+// "a1" goes to node a, "b2" to node b, and so on.
+QueuedDatagram toNode(const QString& data, int sendID = -1)
+{
+    const int node = data.at(0).toLatin1() - 'a';
+    return QueuedDatagram{ QHostAddress(quint32(0x0A000010 + node)), data.toLatin1(), sendID };
+}
+
 // The data of everything the queue gives, in order, until it is empty.
 QStringList drain(SendQueue& queue)
 {
@@ -63,6 +70,54 @@ private Q_SLOTS:
         queue.push(SendClass::Control, datagram("ArtTodRequest"));
         QCOMPARE(queue.takeNext()->data, QByteArray("ArtTodRequest"));
         QCOMPARE(queue.takeNext()->sendID, 1001);
+    }
+
+    // A node with many requests waiting takes its turn with the others, within each class.
+    void destinationsTakeTurnsWithinAClass_data()
+    {
+        QTest::addColumn<QStringList>("pushed");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("one node") << QStringList{ "a1", "a2", "a3" } << QStringList{ "a1", "a2", "a3" };
+        QTest::newRow("a busy node and a quiet one")
+            << QStringList{ "a1", "a2", "a3", "a4", "b1" } << QStringList{ "a1", "b1", "a2", "a3", "a4" };
+        QTest::newRow("three nodes, queued in runs")
+            << QStringList{ "a1", "a2", "a3", "b1", "c1", "c2" } << QStringList{ "a1", "b1", "c1", "a2", "c2", "a3" };
+        QTest::newRow("a node that comes back waits behind those waiting")
+            << QStringList{ "a1", "b1", "b2", "-", "a2", "b3" } << QStringList{ "a1", "b1", "a2", "b2", "b3" };
+    }
+    void destinationsTakeTurnsWithinAClass()
+    {
+        QFETCH(QStringList, pushed);
+        QFETCH(QStringList, sent);
+        SendQueue queue;
+        QStringList taken;
+        // "-" takes one off the queue before the rest are pushed.
+        for (const QString& each : pushed) {
+            if (each == QLatin1String("-"))
+                taken.append(QString::fromLatin1(queue.takeNext()->data));
+            else
+                queue.push(SendClass::Background, toNode(each));
+        }
+        taken += drain(queue);
+        QCOMPARE(taken, sent);
+    }
+
+    // Classes still go first; a cancel that empties a node's turn and the one-copy rule hold.
+    void turnsKeepClassesCancellingAndOnce()
+    {
+        SendQueue queue;
+        queue.push(SendClass::Background, toNode("a1", 1));
+        queue.push(SendClass::Background, toNode("a2", 2));
+        queue.push(SendClass::Background, toNode("b1", 3));
+        queue.push(SendClass::User, toNode("a-set", 4));
+        queue.push(SendClass::User, toNode("b-set", 5));
+        queue.pushOnce(SendClass::Control, toNode("a-poll"));
+        queue.pushOnce(SendClass::Control, toNode("a-poll"));
+        QVERIFY(queue.cancel(3));
+        QCOMPARE(queue.size(), 5);
+        QCOMPARE(drain(queue), (QStringList{ "a-poll", "a-set", "b-set", "a1", "a2" }));
+        queue.pushOnce(SendClass::Control, toNode("a-poll"));
+        QCOMPARE(queue.size(), 1);
     }
 
     void atTheBound_data()

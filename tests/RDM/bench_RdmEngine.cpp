@@ -22,8 +22,11 @@ namespace {
 
 constexpr qint64 kRunMs = 480000;
 constexpr qint64 kWindowMs = 30000;
-// A user changes a start address this often, on responder after responder.
+// A user changes a start address this often, on responder after responder (online ones: the
+// list takes no edit for an offline responder).
 constexpr qint64 kUserSetEveryMs = 2000;
+// When the silent node of a run stops answering.
+constexpr qint64 kSilentFromMs = 60000;
 
 struct Waits {
     qint64 sum = 0;
@@ -47,8 +50,10 @@ struct Waits {
 // 16 ms, ArtTodRequest goes every second and ArtPoll every 4 s, the engine's ticks every
 // 100 ms and its poll every 8 s, as their timers would. A user writes a start address every
 // 2 s. Per 30 s it reports how long those SETs and the ArtTodRequests waited in the queue,
-// the responders reported offline while they answer (flaps), the engine's CPU time (every
-// slot it runs, timed) and the Lua calls the Manager makes for RDM events.
+// the responders reported offline (flaps), the engine's CPU time (every slot it runs, timed),
+// the Lua calls the Manager makes for RDM events and the longest time an answering
+// responder went without a DEVICE_INFO request. In the last run the first node (200
+// responders) falls silent after 60 s; it reports the RDM requests sent to it.
 class BenchRdmEngine : public QObject {
     Q_OBJECT
 
@@ -65,13 +70,16 @@ private Q_SLOTS:
     void engineUnderLoad_data()
     {
         QTest::addColumn<int>("responders");
-        QTest::newRow("250") << 250;
-        QTest::newRow("1000") << 1000;
-        QTest::newRow("5000") << 5000;
+        QTest::addColumn<bool>("firstNodeFallsSilent");
+        QTest::newRow("250") << 250 << false;
+        QTest::newRow("1000") << 1000 << false;
+        QTest::newRow("5000") << 5000 << false;
+        QTest::newRow("250, a node of 200 silent") << 250 << true;
     }
     void engineUnderLoad()
     {
         QFETCH(int, responders);
+        QFETCH(bool, firstNodeFallsSilent);
         KeltoTest::VirtualRdmNetwork rig(responders);
         RDMProcessor engine(rig.controller);
         QObject context;
@@ -120,11 +128,22 @@ private Q_SLOTS:
         QHash<QByteArray, qint64> setMadeAt;
         Waits setWaits;
         Waits todWaits;
+        // When each answering responder was last asked for DEVICE_INFO, and the longest gap.
+        QHash<QByteArray, qint64> infoAskedAt;
+        qint64 longestPollGap = 0;
+        const QHostAddress silentNode = KeltoTest::VirtualRdmNetwork::hostAt(0);
         rig.onSent = [&](const QNetworkDatagram& datagram) {
             const QByteArray data = datagram.data();
             if (Packets::opCode(data) != Packets::OpCode::Rdm)
                 return;
             const auto request = RdmSimResponder::readRequest(KeltoTest::ArtNetRdmPorts::rdmMessageOf(data));
+            if (request && request->commandClass == E120::GetCommand && request->pid == E120::DeviceInfo
+                && !(firstNodeFallsSilent && datagram.destinationAddress() == silentNode)) {
+                const auto asked = infoAskedAt.constFind(request->destination);
+                if (asked != infoAskedAt.constEnd())
+                    longestPollGap = qMax(longestPollGap, rig.nowMs - asked.value());
+                infoAskedAt.insert(request->destination, rig.nowMs);
+            }
             if (request && request->commandClass == E120::SetCommand && request->pid == E120::DmxStartAddress) {
                 const auto made = setMadeAt.constFind(request->destination);
                 if (made != setMadeAt.constEnd()) {
@@ -134,9 +153,12 @@ private Q_SLOTS:
             }
         };
 
-        qInfo("%d responders; per window: user SET wait mean/max (count), ArtTodRequest wait mean/max, queue max, "
-              "flaps (ever offline), engine CPU ms/s, UpdateDevice/s, Lua calls/s, responders fetched",
-              responders);
+        qInfo("%d responders%s; per window: user SET wait mean/max (count), ArtTodRequest wait mean/max, queue max, "
+              "flaps (ever offline), engine CPU ms/s, UpdateDevice/s, Lua calls/s, responders fetched, longest "
+              "DEVICE_INFO gap of an answering responder%s",
+              responders, firstNodeFallsSilent ? ", the first node of 200 silent from 60 s" : "",
+              firstNodeFallsSilent ? ", RDM requests to the silent node" : "");
+        int toSilentBefore = 0;
         int flapsBefore = 0;
         int queueMax = 0;
         int setsMade = 0;
@@ -146,6 +168,8 @@ private Q_SLOTS:
         wall.start();
         for (rig.nowMs = 0; rig.nowMs <= kRunMs; ++rig.nowMs) {
             const qint64 now = rig.nowMs;
+            if (firstNodeFallsSilent && now == kSilentFromMs)
+                rig.setSilent(0, true);
             if (now % RDMProcessor::kPollIntervalMs == 0 && now > 0)
                 timed([&] { engine.PollDevices(); });
             if (now % RDMProcessor::kTimeoutTickMs == 0)
@@ -155,8 +179,10 @@ private Q_SLOTS:
                 const QList<ArtRdmDevice*>& all = rig.controller.rdmDevices();
                 ArtRdmDevice* target = all[(setsMade * 97) % all.size()];
                 ++setsMade;
-                setMadeAt.insert(target->uid(), now);
-                timed([&] { engine.SetRDMConfigInt(target, E120::DmxStartAddress, 1 + setsMade % 500); });
+                if (target->online) {
+                    setMadeAt.insert(target->uid(), now);
+                    timed([&] { engine.SetRDMConfigInt(target, E120::DmxStartAddress, 1 + setsMade % 500); });
+                }
             }
             rig.runControllerTimers();
             for (const qint64 wait : qAsConst(rig.todWaits))
@@ -172,12 +198,19 @@ private Q_SLOTS:
             }
             if (now % kWindowMs == 0 && now > 0) {
                 const double seconds = kWindowMs / 1000.0;
+                // One that has not been asked again yet has waited this long so far.
+                for (const qint64 asked : qAsConst(infoAskedAt))
+                    longestPollGap = qMax(longestPollGap, now - asked);
+                const int toSilent = rig.rdmRequestsTo(0) - toSilentBefore;
                 qInfo("  %3llds-%3llds: SET %6.0f / %6lld ms (%2d), TOD %4.0f / %4lld ms, queue %5d, flaps %4d (%d), "
-                      "CPU %6.1f ms/s, updates %7.0f/s, Lua %6.0f/s, fetched %d",
+                      "CPU %6.1f ms/s, updates %7.0f/s, Lua %6.0f/s, fetched %d, poll gap %6lld ms%s",
                       (now - kWindowMs) / 1000, now / 1000, setWaits.mean(), setWaits.max, setWaits.count,
                       todWaits.mean(), todWaits.max, queueMax, liveness.flaps - flapsBefore,
                       int(liveness.everOffline.size()), engineNs / 1e6 / seconds, deviceUpdates / seconds,
-                      lua.calls.size() / seconds, fetched);
+                      lua.calls.size() / seconds, fetched, longestPollGap,
+                      firstNodeFallsSilent ? qPrintable(QStringLiteral(", to silent %1").arg(toSilent)) : "");
+                toSilentBefore += toSilent;
+                longestPollGap = 0;
                 setWaits = Waits();
                 todWaits = Waits();
                 queueMax = 0;

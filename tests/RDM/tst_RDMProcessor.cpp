@@ -245,7 +245,7 @@ private Q_SLOTS:
         rig.ticks(RDMProcessor::kAnswerTicks - 1);
         QVERIFY(rig.waiting().isEmpty());
         rig.ticks(1);
-        QCOMPARE(rig.waiting(), QStringList{ "GET 0060" });
+        QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
         const Request again = rig.last(spot, E120::DeviceInfo);
         QVERIFY(again.tn != first.tn);
         QVERIFY(log.messages(spdlog::level::debug).contains(QStringLiteral("Requeueing RDM packet")));
@@ -256,6 +256,113 @@ private Q_SLOTS:
         QCOMPARE(rig.updates.size(), 0);
         rig.deliver(again);
         QCOMPARE(rig.updatesFor(spot, E120::DeviceInfo), 1);
+    }
+
+    // An unanswered request is asked again in its own class, each retry waiting twice as
+    // long, and dropped after the second retry. However many there are, the retries are
+    // logged in one line and the drops in another.
+    void unansweredRequestsAreAskedAgainInTheirClass_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("background") << false;
+        QTest::newRow("user edit") << true;
+    }
+    void unansweredRequestsAreAskedAgainInTheirClass()
+    {
+        QFETCH(bool, edit);
+        constexpr int kResponders = 20;
+        Rig rig;
+        for (quint32 n = 1; n <= kResponders; ++n)
+            rig.add(n);
+        if (edit) {
+            rig.run();
+            for (const auto& record : rig.records)
+                rig.engine.RDMIdentifyDevice(record.get(), true);
+        }
+        KeltoTest::LogCapture log("RDM");
+        const QString asked = edit ? QStringLiteral("SET 1000 01") : QStringLiteral("GET 0060 bg");
+        for (const int wait : { 20, 40, 80 }) {
+            QCOMPARE(rig.waiting(), QVector<QString>(kResponders, asked).toList());
+            while (rig.next < rig.artnet.requests.size())
+                rig.sent(rig.artnet.requests[rig.next++]);
+            rig.ticks(wait - 1);
+            QVERIFY(rig.waiting().isEmpty());
+            rig.ticks(1);
+        }
+        QVERIFY(rig.waiting().isEmpty());
+        for (const auto& record : rig.records)
+            QVERIFY(rig.engine.messagesOf(record.get())->isEmpty());
+        QCOMPARE(log.messages(spdlog::level::debug).count(QStringLiteral("Requeueing RDM packet")), 1);
+        const QStringList warnings = log.messages(spdlog::level::warn);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].endsWith(QLatin1String("dropped: no answer after 3 tries")), qPrintable(warnings[0]));
+        // Dropped, not forgotten: the next poll asks again.
+        rig.engine.PollDevices();
+        QCOMPARE(rig.waiting().size(), kResponders);
+    }
+
+    // A responder reported offline keeps only the requests the user waits for, is not polled
+    // and is asked nothing in the background; listed again, it is fetched as far as its model
+    // still lacks anything, and polled again.
+    void offlineResponderIsLeftAloneUntilListedAgain()
+    {
+        Rig rig;
+        ArtRdmDevice* known = rig.add(1);
+        rig.run();
+        ArtRdmDevice* fresh = rig.add(2);
+        rig.skip();
+        rig.engine.PollDevices();
+        rig.engine.RDMIdentifyDevice(known, true);
+        const int polled = rig.last(known, E120::DeviceInfo).sendID;
+        const int firstFetch = rig.last(fresh, E120::DeviceInfo).sendID;
+        for (ArtRdmDevice* record : { known, fresh }) {
+            // Every tick while it stays offline.
+            for (int tick = 0; tick < 3; ++tick)
+                Q_EMIT rig.artnet.ArtRDMDeviceOffline(record, nullptr);
+        }
+        // The background requests that had not left are taken back from the controller.
+        QCOMPARE(rig.artnet.cancelled, (QList<int>{ polled, firstFetch }));
+        QCOMPARE(rig.engine.messagesOf(known)->size(), 1);
+        QVERIFY(!rig.engine.messagesOf(known)->first().isGet);
+        QVERIFY(rig.engine.messagesOf(fresh)->isEmpty());
+        rig.skip();
+        rig.engine.PollDevices();
+        rig.engine.QueueDeviceIdentifying();
+        QCOMPARE(rig.waiting(), QStringList{ "GET 1000" });
+
+        Q_EMIT rig.artnet.ArtRDMDeviceOnline(fresh, nullptr);
+        Q_EMIT rig.artnet.ArtRDMDeviceOnline(fresh, nullptr);
+        Q_EMIT rig.artnet.ArtRDMDeviceOnline(known, nullptr);
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 1000", "GET 0060 bg", "GET 0060 bg" }));
+        rig.run();
+        // Its model is known by now: it is asked its own label only.
+        QCOMPARE(rig.sim(fresh).requestsFor(E120::DeviceInfo), 1);
+        QCOMPARE(rig.sim(fresh).requestsFor(E120::DeviceLabel), 1);
+        QCOMPARE(rig.sim(fresh).requestsFor(E120::SupportedParameters), 0);
+        QVERIFY(fresh->config()->hasField(QStringLiteral("Device Label")));
+        rig.engine.PollDevices();
+        QCOMPARE(rig.waiting(), (QStringList{ "GET 0060 bg", "GET 0060 bg" }));
+    }
+
+    // Background requests held in the engine leave for each node or interface in turn: one
+    // with hundreds waiting does not hold up the others.
+    void heldRequestsLeaveForEachDestinationInTurn()
+    {
+        Rig rig;
+        auto* busy = rig.artnet.addNode();
+        auto* quiet = rig.artnet.addNode();
+        constexpr int kBudget = RDMProcessor::kBackgroundInController;
+        for (int n = 0; n < kBudget + 40; ++n)
+            rig.add(quint32(n), {}, busy);
+        rig.add(1000, {}, quiet);
+        rig.add(1001, {}, quiet);
+        QCOMPARE(rig.artnet.requests.size(), kBudget);
+        for (int i = 0; i < 4; ++i)
+            rig.sent(rig.artnet.requests[i]);
+        QStringList released;
+        for (const Request& request : rig.artnet.requests.mid(kBudget))
+            released.append(rig.recordOf(request.uid)->parentDevice == quiet ? "quiet" : "busy");
+        QCOMPARE(released, (QStringList{ "busy", "quiet", "busy", "quiet" }));
     }
 
     void nackReasonsDecideRetries_data()
@@ -285,15 +392,16 @@ private Q_SLOTS:
         rig.skip();
         UI::RDMDeviceConfigModel panel{ QStringLiteral("Lamp"), { configRow("DMX_PERSONALITY") } };
         rig.engine.QueueDeviceConfigs(spot, { panel });
+        // Each try waits twice as long as the one before.
         for (int i = 0; i < nacks; ++i) {
             const Request request = rig.last(spot, E120::DmxPersonality);
             rig.sent(request);
             rig.reply(request, reason, false);
             if (i + 1 < nacks)
-                rig.ticks(RDMProcessor::kAnswerTicks);
+                rig.ticks(RDMProcessor::kAnswerTicks << i);
         }
         rig.skip();
-        rig.ticks(RDMProcessor::kAnswerTicks);
+        rig.ticks(RDMProcessor::kAnswerTicks << (nacks - 1));
         QCOMPARE(rig.waiting(), askedAgain ? QStringList{ "GET 00e0" } : QStringList{});
         QCOMPARE(log.messages(spdlog::level::warn).size(), askedAgain ? 0 : 1);
         QCOMPARE(rig.updatesFor(spot, E120::DmxPersonality), 0);
@@ -399,7 +507,7 @@ private Q_SLOTS:
         rig.ticks(RDMProcessor::kAckTimerTicks - 1);
         QVERIFY(rig.waiting().isEmpty());
         rig.ticks(1);
-        QCOMPARE(rig.waiting(), QStringList{ "GET 0060" });
+        QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
     }
 
     void transactionNumbersWrap()

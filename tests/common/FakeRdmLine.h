@@ -44,14 +44,16 @@ struct FakeRdmLine {
     // The first routed request not yet taken off the line.
     int next = 0;
 
-    // A new responder, announced as the controller announces one it has found.
-    ArtRdmDevice* add(quint32 number, const RdmSimResponder::Model& model = RdmSimResponder::Model())
+    // A new responder behind `parent`, announced as the controller announces one it has found.
+    ArtRdmDevice* add(quint32 number, const RdmSimResponder::Model& model = RdmSimResponder::Model(),
+                      KeltoManager::ArtNet::I_ArtNetDevice* parent = nullptr)
     {
         const QByteArray uid = RdmSimResponder::numberedUid(number);
         records.push_back(std::make_unique<ArtRdmDevice>(uid));
         ArtRdmDevice* record = records.back().get();
+        record->parentDevice = parent;
         sims[record] = std::make_unique<RdmSimResponder>(uid, model);
-        Q_EMIT artnet.ArtRDMDeviceAdded(record, nullptr);
+        Q_EMIT artnet.ArtRDMDeviceAdded(record, parent);
         return record;
     }
     RdmSimResponder& sim(const ArtRdmDevice* record) { return *sims.at(record); }

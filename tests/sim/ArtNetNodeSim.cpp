@@ -232,7 +232,13 @@ void ArtNetNodeSim::answerTodRequest(const QNetworkDatagram& datagram)
 
 void ArtNetNodeSim::answerRdm(const QNetworkDatagram& datagram)
 {
-    receivedRdm.append({ datagram.destinationAddress(), clock.elapsed(), ArtNetRdmPorts::portAddressOf(datagram.data()) });
+    const QByteArray data = datagram.data();
+    SimReceivedRdm received{ datagram.destinationAddress(), clock.elapsed(), ArtNetRdmPorts::portAddressOf(data), {}, 0 };
+    if (const std::optional<RdmSimResponder::Request> request = RdmSimResponder::readRequest(ArtNetRdmPorts::rdmMessageOf(data))) {
+        received.destination = request->destination;
+        received.pid = request->pid;
+    }
+    receivedRdm.append(received);
     answerOnRdmPorts(datagram);
 }
 

@@ -58,6 +58,9 @@ struct SimReceivedRdm {
     QHostAddress to;
     qint64 atMs = 0; // on the simulator's clock
     quint16 portAddress = 0;
+    // Of the RDM request it carries; empty and 0 when that cannot be read.
+    QByteArray destination;
+    quint16 pid = 0;
 };
 
 // Art-Net nodes on the lab's peer side, from the public Art-Net 4 layout: answers ArtPoll with

@@ -10,8 +10,10 @@
 namespace KeltoTest {
 namespace {
 
+constexpr int kAnswerTicks = 20;
 constexpr int kAckTimerTicks = 255;
 constexpr int kUnsentTicks = 300;
+constexpr int kMaxRetries = 2;
 
 QByteArray keyOf(quint16 pid, const QByteArray& data) { return QByteArray::number(pid) + ':' + data.toHex(); }
 
@@ -47,13 +49,15 @@ int RdmEngineModel::userSet(int responder, quint16 pid, const QByteArray& data)
 }
 
 void RdmEngineModel::queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                                  RdmRequestClass requestClass)
+                                  RdmRequestClass requestClass, int retries)
 {
     for (const Message& queued : qAsConst(queue.messages)) {
         if (queued.pid == pid && queued.data == data && queued.isGet == isGet)
             return;
     }
     Message message{ pid, data, isGet, requestClass };
+    message.retries = retries;
+    message.countdown = kAnswerTicks << retries;
     message.tn = ++transactionCounter;
     const QByteArray uid = queue.device->uid();
     if (isGet)
@@ -180,7 +184,9 @@ void RdmEngineModel::timeoutTick()
         }
         for (const Message& message : qAsConst(expired)) {
             ++timeouts;
-            queueMessage(queue, message.pid, message.data, message.isGet, message.requestClass);
+            const int retries = message.retries + (message.sent ? 1 : 0);
+            if (retries <= kMaxRetries)
+                queueMessage(queue, message.pid, message.data, message.isGet, message.requestClass, retries);
         }
     }
 }

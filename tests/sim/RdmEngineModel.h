@@ -20,8 +20,9 @@ namespace KeltoTest {
 //   queued for the others is cancelled (cancelSend) and dropped;
 // - one request per parameter and data per responder; transaction numbers count up from 1;
 // - a request waits 2 s (20 ticks) from its SentPacket, 25.5 s after an ACK_TIMER, and is
-//   then asked again; a NACKed GET waits for its timeout; one that never left (refused by a
-//   full send queue, or still waiting in it) is cancelled and asked again after 30 s;
+//   then asked again, twice at most, each wait doubled; a NACKed GET waits for its timeout;
+//   one that never left (refused by a full send queue, or still waiting in it) is cancelled
+//   and asked again after 30 s;
 // - every 8 s, GET DEVICE_INFO for every responder (poll());
 // - a new responder's first fetch, the poll and whatever they trigger (follow-ups, and the
 //   requests asked again) are background requests; userSet() makes a user request.
@@ -53,6 +54,7 @@ private:
         int unsentTicks = 0;
         int sendID = -1;
         quint8 tn = 0;
+        int retries = 0;
     };
     struct Queue {
         KeltoManager::ArtNet::ArtRdmDevice* device;
@@ -67,7 +69,7 @@ private:
     void ackTimer(KeltoManager::ArtNet::ArtRdmDevice* device, ushort swappedPid, uchar tn);
     void sentPacket(int sendID);
     void queueMessage(Queue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                      KeltoManager::ArtNet::RdmRequestClass requestClass);
+                      KeltoManager::ArtNet::RdmRequestClass requestClass, int retries = 0);
     void followUp(Queue& queue, quint16 pid, const QByteArray& data, KeltoManager::ArtNet::RdmRequestClass requestClass);
     // The model answered this request: the others' copies are cancelled.
     void modelKnows(quint16 pid, const QByteArray& data);

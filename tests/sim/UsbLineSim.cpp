@@ -96,8 +96,21 @@ void UsbLineSim::corruptNextResponse()
 
 QList<UsbLineSim::Request> UsbLineSim::requests() const
 {
+    QList<Request> plain;
+    for (const TimedRequest& each : timedRequests())
+        plain.append(each.request);
+    return plain;
+}
+
+QList<UsbLineSim::TimedRequest> UsbLineSim::timedRequests() const
+{
     std::lock_guard<std::mutex> lock(mutex);
     return seen;
+}
+
+qint64 UsbLineSim::clockMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - madeAt).count();
 }
 
 int UsbLineSim::discoveryRequests() const
@@ -125,7 +138,7 @@ QByteArray UsbLineSim::answer(const QByteArray& frame)
         ++discoveryCount;
         return discovery(*request);
     }
-    seen.append(*request);
+    seen.append({ clockMs(), *request });
     const auto slot = slotsByUid.find(request->destination);
     if (slot == slotsByUid.end())
         return QByteArray();

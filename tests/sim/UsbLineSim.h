@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,14 @@ public:
 
     // The GET and SET requests that arrived, oldest first.
     QList<Request> requests() const;
+    // The same, each with when it arrived, on the line's clock.
+    struct TimedRequest {
+        qint64 atMs;
+        Request request;
+    };
+    QList<TimedRequest> timedRequests() const;
+    // Milliseconds since the line was made.
+    qint64 clockMs() const;
     int discoveryRequests() const;
     void clearRecords();
 
@@ -57,7 +66,8 @@ private:
 
     mutable std::mutex mutex;
     std::map<QByteArray, Slot> slotsByUid;
-    QList<Request> seen;
+    QList<TimedRequest> seen;
+    const std::chrono::steady_clock::time_point madeAt = std::chrono::steady_clock::now();
     int discoveryCount = 0;
     bool corruptNext = false;
 };

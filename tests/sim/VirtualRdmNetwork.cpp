@@ -43,6 +43,8 @@ std::vector<std::pair<QByteArray, QHostAddress>> VirtualRdmNetwork::listings() c
 {
     std::vector<std::pair<QByteArray, QHostAddress>> all;
     for (size_t node = 0; node < nodes.size(); ++node) {
+        if (silentNodes.contains(int(node)))
+            continue;
         for (const ArtNetRdmPorts::Port& port : nodes[node]->ports()) {
             for (const QByteArray& block : ArtNetRdmPorts::todData(port.number, port.portAddress, port.uids))
                 all.emplace_back(block, hostAt(int(node)));
@@ -73,6 +75,10 @@ quint16 VirtualRdmNetwork::sendQueueTick()
             const bool addressed = to == QHostAddress(QHostAddress::Broadcast) || to == hostAt(int(node));
             if (!addressed)
                 continue;
+            if (opCode == Packets::OpCode::Rdm)
+                ++rdmRequests[int(node)];
+            if (silentNodes.contains(int(node)))
+                continue;
             if (opCode == Packets::OpCode::Poll)
                 deliver(pollReplies[node], hostAt(int(node)));
             for (const QByteArray& answer : nodes[node]->answer(data))
@@ -81,6 +87,14 @@ quint16 VirtualRdmNetwork::sendQueueTick()
     }
     network.sent.clear();
     return sent;
+}
+
+void VirtualRdmNetwork::setSilent(int node, bool silent)
+{
+    if (silent)
+        silentNodes.insert(node);
+    else
+        silentNodes.remove(node);
 }
 
 void VirtualRdmNetwork::runControllerTimers()

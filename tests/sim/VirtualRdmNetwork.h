@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QNetworkDatagram>
 #include <QVector>
 
@@ -41,6 +42,10 @@ public:
     // long each ArtTodRequest waited in the queue is appended to todWaits.
     void runControllerTimers();
     RdmSimResponder* responder(const QByteArray& uid) const { return simulated.value(uid); }
+    // A silent node hears everything and answers nothing, as one that lost power would.
+    void setSilent(int node, bool silent);
+    // The RDM requests each node received.
+    int rdmRequestsTo(int node) const { return rdmRequests.value(node); }
 
     FakeNetworkAccess network;
     FakeZenthra zenthra;
@@ -56,6 +61,8 @@ private:
     std::vector<QByteArray> pollReplies;
     QHash<QByteArray, RdmSimResponder*> simulated;
     std::deque<qint64> todQueuedAt;
+    QSet<int> silentNodes;
+    QHash<int, int> rdmRequests;
 };
 
 } // namespace KeltoTest
