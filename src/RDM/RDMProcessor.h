@@ -2,7 +2,7 @@
 
 #include "ArtNet/I_ArtNet.h"
 #include "ArtNet/RoundRobinQueue.h"
-#include "Network/WarningLimiter.h"
+#include "Logging/WarningLimiter.h"
 #include "RDM/RDMDeviceConfigModel.h"
 #include "RDM/RDMDeviceModels.h"
 
@@ -217,7 +217,7 @@ private:
     int backgroundWaiting = 0;
     // Queues marked offline.
     int offlineQueues = 0;
-    Network::WarningLimiter logLimiter;
+    Logging::WarningLimiter logLimiter;
 };
 
 } // namespace KeltoManager::RDM
