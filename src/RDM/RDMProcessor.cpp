@@ -408,7 +408,8 @@ void RDMProcessor::ProcessSet(DeviceQueue& queue, quint16 pid, const QByteArray&
 
 void RDMProcessor::ProcessGetAckTimer(ArtNet::ArtRdmDevice* rdmDevice, ushort PID, uchar transID)
 {
-    KM_DEBUG(kChannel, "Processing rdm timer ack");
+    if (mayLog(QStringLiteral("ack timer")))
+        KM_DEBUG(kChannel, "Processing rdm timer ack");
     DeviceQueue* queue = FindDeviceQueue(rdmDevice);
     if (!queue)
         return;

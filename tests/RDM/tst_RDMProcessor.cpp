@@ -510,6 +510,24 @@ private Q_SLOTS:
         QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
     }
 
+    // Responders that answer every poll with ACK_TIMER write one line, not one per answer.
+    void ackTimerRepliesAreLoggedOnceAMinute()
+    {
+        constexpr int kResponders = 20;
+        Rig rig;
+        QVector<ArtRdmDevice*> spots;
+        for (quint32 n = 1; n <= kResponders; ++n)
+            spots.append(rig.add(n));
+        rig.skip();
+        KeltoTest::LogCapture log("RDM");
+        for (ArtRdmDevice* spot : qAsConst(spots)) {
+            const Request info = rig.last(spot, E120::DeviceInfo);
+            rig.sent(info);
+            Q_EMIT rig.artnet.RDM_GET_ACK_TIMER_REPLY(spot, qbswap(info.pid), info.tn);
+        }
+        QCOMPARE(log.messages(spdlog::level::debug).count(QStringLiteral("Processing rdm timer ack")), 1);
+    }
+
     void transactionNumbersWrap()
     {
         Rig rig;
