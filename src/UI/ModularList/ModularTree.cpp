@@ -31,6 +31,16 @@ void ModularTree::resumeSorting()
     setSortingEnabled(true);
 }
 
+void ModularTree::setTopLevelRowsExpanded(bool expanded)
+{
+    // Each row expanded or collapsed in a laid-out tree moves the rows below it and places
+    // every cell widget again. With a layout pending, the view only notes the new state and
+    // lays out all rows once, at the end of the turn.
+    scheduleDelayedItemsLayout();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        topLevelItem(i)->setExpanded(expanded);
+}
+
 void ModularTree::reset()
 {
     sizes.forgetAll();
