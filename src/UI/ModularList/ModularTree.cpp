@@ -80,8 +80,9 @@ void ModularTree::rowsInserted(const QModelIndex& parent, int start, int end)
 
 void ModularTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    // Rows removed may free row items whose addresses new rows take.
-    sizes.forgetAll();
+    // Rows removed free row items whose addresses new rows may take; the other rows keep
+    // their sizes, so clearing a few rows does not measure the whole list again.
+    sizes.forgetRows(*model(), parent, start, end);
     QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 

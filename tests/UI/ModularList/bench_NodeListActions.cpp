@@ -35,6 +35,7 @@ QList<int> nodeCounts()
 
 // Every tenth node goes silent before the list is cleared.
 constexpr int kOfflineEvery = 10;
+constexpr int kOnlineTimeoutMs = 3600 * 1000;
 
 // The longest stretch in which the event loop ran nothing else: the largest gap between two
 // turns of a zero-time timer, which fires once in every turn.
@@ -86,6 +87,8 @@ class BenchNodeListActions : public QObject {
             return;
         w.reset();
         w = std::make_unique<KeltoTest::ZenthraListRig>();
+        // No node goes offline by itself while the actions run: each would draw its rows again.
+        w->controller->setOnlineTimeout(kOnlineTimeoutMs);
         w->window->nodes()->setSortingEnabled(true);
         w->window->list(QStringLiteral("artnetDeviceList"))->tree()->setSortingEnabled(true);
         QElapsedTimer clock;
@@ -214,14 +217,17 @@ private Q_SLOTS:
             const QString into = folder->path() + QStringLiteral("/%1").arg(nodes);
             QVERIFY(QDir().mkpath(into));
             dialogs.folders << into;
+            // The files are written in the nodes' order.
+            const QString lastFile = into + QLatin1Char('/') + KeltoManager::UI::configFileName(*w->node(nodes - 1));
             measure(name, { [&] { KeltoManager::UI::saveAllConfigurations(*w->controller, nullptr); } },
-                    [] { return true; });
+                    [&] { return QFile::exists(lastFile); });
             QCOMPARE(QDir(into).entryList(QDir::Files).size(), nodes);
         } else if (action == QLatin1String("clear offline")) {
-            int silent = 0;
-            for (int n = 0; n < nodes; n += kOfflineEvery, ++silent)
+            for (int n = 0; n < nodes; n += kOfflineEvery)
                 w->node(n)->deviceOnlineTimerTimeout();
-            const int remaining = nodes - silent;
+            int remaining = 0;
+            for (int n = 0; n < nodes; ++n)
+                remaining += w->node(n)->isOnline();
             measure(name, { [&] { w->listEvent("list_clear"); } },
                     [&] { return w->window->nodes()->topLevelItemCount() == remaining; });
             QCOMPARE(w->window->nodes()->topLevelItemCount(), remaining);
