@@ -54,7 +54,7 @@ QByteArray identityOf(const Packets::PollReply& reply, const QHostAddress& addre
     return key;
 }
 
-QByteArray queuedMessageStatus() { return QByteArray(1, char(Packets::Rdm::StatusError)); }
+QByteArray queuedMessageStatus() { return QByteArray(1, char(RDM::StatusType::Error)); }
 
 QTimer* namedTimer(QObject* parent, const char* name, Qt::TimerType type = Qt::CoarseTimer)
 {
@@ -310,12 +310,12 @@ bool ArtNet::mayLog(const QString& subject) { return logLimiter.allow(subject, P
 
 bool ArtNet::fitsOneMessage(quint16 pid, const QByteArray& data)
 {
-    if (data.size() <= Packets::kMaxRdmParameterData)
+    if (data.size() <= RDM::kMaxParameterData)
         return true;
     // The engine asks again after every timeout.
     if (mayLog(QStringLiteral("request too long %1").arg(pid)))
         KM_ERROR(kChannel, "RDM request for PID {0:#06x} not sent: {1} bytes of parameter data, at most {2} fit", pid,
-                 data.size(), Packets::kMaxRdmParameterData);
+                 data.size(), RDM::kMaxParameterData);
     return false;
 }
 
@@ -494,13 +494,13 @@ void ArtNet::rdmDeviceTimeoutTick()
 uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                      RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::GetCommand, pid, data, sendID, tn, requestClass);
+    return routeRequest(uid, RDM::CommandClass::Get, pid, data, sendID, tn, requestClass);
 }
 
 uchar ArtNet::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                      RdmRequestClass requestClass)
 {
-    return routeRequest(uid, Packets::Rdm::SetCommand, pid, data, sendID, tn, requestClass);
+    return routeRequest(uid, RDM::CommandClass::Set, pid, data, sendID, tn, requestClass);
 }
 
 uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
@@ -516,7 +516,7 @@ uchar ArtNet::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pi
     // A USB interface keeps a queue of its own.
     if (parent->kind() == I_ArtNetDevice::NetworkNode && !queueTakes(sendClass))
         return tn;
-    const bool isGet = commandClass == Packets::Rdm::GetCommand;
+    const bool isGet = commandClass == RDM::CommandClass::Get;
     record->requestPid = pid;
     if (parent->kind() == I_ArtNetDevice::UsbInterface) {
         record->requestTn = tn;
@@ -563,7 +563,7 @@ void ArtNet::processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node)
 {
     if (!node || node->rdmDevices().isEmpty())
         return;
-    const std::optional<Packets::RdmReply> reply = Packets::parseRdm(datagram);
+    const std::optional<RDM::RdmReply> reply = Packets::parseRdm(datagram);
     if (!reply)
         return;
     ArtRdmDevice* record = responderBehind(node, reply->sourceUid);
@@ -574,7 +574,7 @@ void ArtNet::processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node)
 
     const quint16 pid = qbswap(reply->swappedPid);
     const quint8 tn = reply->transactionNumber;
-    namespace Response = Packets::Rdm::ResponseType;
+    namespace Response = RDM::ResponseType;
     switch (reply->responseType) {
     case Response::Ack:
         Q_EMIT RDM_REQUEST_REPLY(record, reply->swappedPid, record->overflowData.complete(pid, tn, reply->parameterData),
@@ -591,13 +591,13 @@ void ArtNet::processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node)
         gathering.insert(record);
         if (!record->overflowData.append(pid, tn, reply->parameterData, now())) {
             if (mayLog(QStringLiteral("overflow cap")))
-                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, OverflowGather::kMaxBytes);
+                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, RDM::OverflowGather::kMaxBytes);
             return;
         }
         // The rest of the same answer. A responder asked for the parameter itself would start
         // it over, so an answer that a queued-message fetch brought is fetched on the same way.
         if (record->queuedMessageFetches.test(tn))
-            queueFollowUp(node->address(), record, Packets::Rdm::QueuedMessagePid, queuedMessageStatus(), tn);
+            queueFollowUp(node->address(), record, RDM::Pid::QueuedMessage, queuedMessageStatus(), tn);
         else
             queueFollowUp(node->address(), record, pid, record->requestData.value(pid), tn);
         return;
@@ -605,11 +605,11 @@ void ArtNet::processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node)
         return;
     }
     record->queuedMessageFetches.reset(tn);
-    if (pid == Packets::Rdm::QueuedMessagePid && reply->messageCount != 0)
+    if (pid == RDM::Pid::QueuedMessage && reply->messageCount != 0)
         queueQueuedMessageGet(node->address(), record->portAddress, record, 0);
 }
 
-void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply)
+void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const RDM::RdmReply& reply)
 {
     if (mayLog(QStringLiteral("ack timer")))
         KM_INFO(kChannel, "GOT ACK TIMER BLYAT");
@@ -620,9 +620,9 @@ void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const P
     const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
     // Not fetched when the list is full: the request then times out as for a lost answer.
     if (!announcedAnswers.add(
-            AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })) {
+            RDM::AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })) {
         if (mayLog(QStringLiteral("announced answers full")))
-            KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", AckTimerList::kMaxEntries);
+            KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", RDM::AckTimerList::kMaxEntries);
         return;
     }
     if (!ackTimer->isActive())
@@ -631,7 +631,7 @@ void ArtNet::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const P
 
 void ArtNet::ackTimerTick()
 {
-    const std::optional<AckTimerEntry> due = announcedAnswers.tick();
+    const std::optional<RDM::AckTimerEntry> due = announcedAnswers.tick();
     if (announcedAnswers.entries().isEmpty())
         ackTimer->stop();
     if (!due)
@@ -643,7 +643,7 @@ void ArtNet::ackTimerTick()
 void ArtNet::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn)
 {
     int sendID = -1;
-    queueArtRdm(address, portAddress, record->uid(), Packets::Rdm::GetCommand, Packets::Rdm::QueuedMessagePid,
+    queueArtRdm(address, portAddress, record->uid(), RDM::CommandClass::Get, RDM::Pid::QueuedMessage,
                 queuedMessageStatus(), tn, &sendID, SendClass::FollowUp);
     if (sendID >= 0)
         record->queuedMessageFetches.set(tn);
@@ -654,7 +654,7 @@ void ArtNet::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* reco
 {
     // No send id: nothing new waits for it.
     const std::optional<QByteArray> datagram
-        = Packets::buildRdm(record->portAddress, record->uid(), Packets::Rdm::GetCommand, pid, data, tn);
+        = Packets::buildRdm(record->portAddress, record->uid(), RDM::CommandClass::Get, pid, data, tn);
     if (datagram && queueTakes(SendClass::FollowUp)) {
         queue.push(SendClass::FollowUp, QueuedDatagram{ address, *datagram });
         sendPacer->wake();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArtNet/I_ArtNet.h"
-#include "ArtNet/Rdm/AckTimerList.h"
+#include "RDM/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
 #include "ArtNet/SendQueue.h"
 #include "Logging/WarningLimiter.h"
@@ -19,14 +19,14 @@ class I_NetworkAccess;
 namespace KeltoManager::Zenthra {
 class I_Zenthra;
 }
+namespace KeltoManager::RDM {
+struct RdmReply;
+}
 
 namespace KeltoManager::ArtNet {
 
 class ArtNetDevice;
 class SendPacer;
-namespace Packets {
-struct RdmReply;
-}
 
 // The Art-Net controller: finds nodes with ArtPoll and tracks them, turns received ArtDmx into
 // ArtDmxData, paces its control traffic through a 16 ms send queue, and owns the output
@@ -89,7 +89,7 @@ public:
                       quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass);
 
     const SendQueue& sendQueue() const { return queue; }
-    const AckTimerList& ackTimers() const { return announcedAnswers; }
+    const RDM::AckTimerList& ackTimers() const { return announcedAnswers; }
     // Milliseconds of a monotonic clock: the repeat filter, the log limits and the overflow
     // gathers measure time with it. The nodes' silence is measured on the network's
     // listening clock.
@@ -145,7 +145,7 @@ private:
     void adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent);
     // The record with that UID if it is listed behind `parent`; otherwise null.
     ArtRdmDevice* responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const;
-    void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply);
+    void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const RDM::RdmReply& reply);
     // Fetches the responder's queued message and remembers tn as a fetch.
     void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn);
     // A GET that continues what the responder is sending; dropped while the queue is full.
@@ -173,7 +173,7 @@ private:
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
     QHash<const void*, ArtRdmDevice*> respondersByPointer;
-    AckTimerList announcedAnswers;
+    RDM::AckTimerList announcedAnswers;
     // Responders that may hold overflow parts.
     QSet<ArtRdmDevice*> gathering;
     int nextSendId = 0;

@@ -6,7 +6,7 @@
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
-#include "RDM/RdmPids.h"
+#include "RDM/RdmConstants.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 
