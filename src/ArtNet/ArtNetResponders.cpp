@@ -200,19 +200,19 @@ void ArtNetResponders::rdmDeviceTimeoutTick()
 }
 
 uchar ArtNetResponders::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
-                     RdmRequestClass requestClass)
+                               RdmRequestClass requestClass)
 {
     return routeRequest(uid, RDM::CommandClass::Get, pid, data, sendID, tn, requestClass);
 }
 
 uchar ArtNetResponders::rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
-                     RdmRequestClass requestClass)
+                               RdmRequestClass requestClass)
 {
     return routeRequest(uid, RDM::CommandClass::Set, pid, data, sendID, tn, requestClass);
 }
 
-uchar ArtNetResponders::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                           uchar tn, RdmRequestClass requestClass)
+uchar ArtNetResponders::routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data,
+                                     int* sendID, uchar tn, RdmRequestClass requestClass)
 {
     ArtRdmDevice* record = respondersByUid.value(uid);
     I_ArtNetDevice* parent = record ? record->parentDevice : nullptr;
@@ -243,8 +243,9 @@ uchar ArtNetResponders::routeRequest(const QByteArray& uid, quint8 commandClass,
     return record->requestTn;
 }
 
-uchar ArtNetResponders::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                          quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass)
+uchar ArtNetResponders::queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid,
+                                    quint8 commandClass, quint16 pid, const QByteArray& data, uchar tn, int* sendID,
+                                    SendClass sendClass)
 {
     const std::optional<QByteArray> datagram
         = fitsOneMessage(pid, data) ? Packets::buildRdm(portAddress, uid, commandClass, pid, data, tn) : std::nullopt;
@@ -290,7 +291,8 @@ void ArtNetResponders::processArtRdm(const QByteArray& datagram, I_ArtNetDevice*
         gathering.insert(record);
         if (!record->overflowData.append(pid, tn, reply->parameterData, now())) {
             if (mayLog(QStringLiteral("overflow cap")))
-                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid, RDM::OverflowGather::kMaxBytes);
+                KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid,
+                        RDM::OverflowGather::kMaxBytes);
             return;
         }
         // The rest of the same answer. A responder asked for the parameter itself would start
@@ -319,9 +321,11 @@ void ArtNetResponders::RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* nod
     const quint16 estimate = Wire::ByteReader(reply.parameterData).u16be(0);
     // Not fetched when the list is full: the request then times out as for a lost answer.
     if (!announcedAnswers.add(
-            RDM::AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate, reply.transactionNumber })) {
+            RDM::AckTimerEntry{ node->address(), record->portAddress, record->uid(), estimate,
+                                reply.transactionNumber })) {
         if (mayLog(QStringLiteral("announced answers full")))
-            KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched", RDM::AckTimerList::kMaxEntries);
+            KM_WARN(kChannel, "{0} announced RDM answers wait: further ones are not fetched",
+                    RDM::AckTimerList::kMaxEntries);
         return;
     }
     if (!ackTimer->isActive())
@@ -339,7 +343,8 @@ void ArtNetResponders::ackTimerTick()
         queueQueuedMessageGet(due->address, due->portAddress, record, due->tn);
 }
 
-void ArtNetResponders::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn)
+void ArtNetResponders::queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record,
+                                             uchar tn)
 {
     int sendID = -1;
     queueArtRdm(address, portAddress, record->uid(), RDM::CommandClass::Get, RDM::Pid::QueuedMessage,
@@ -348,8 +353,8 @@ void ArtNetResponders::queueQueuedMessageGet(const QHostAddress& address, quint1
         record->queuedMessageFetches.set(tn);
 }
 
-void ArtNetResponders::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
-                           uchar tn)
+void ArtNetResponders::queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid,
+                                     const QByteArray& data, uchar tn)
 {
     // No send id: nothing new waits for it.
     const std::optional<QByteArray> datagram

@@ -32,7 +32,10 @@ quint16 messageChecksum(const Wire::ByteReader& in, int at, int pdl)
 
 } // namespace
 
-QByteArray rdmSourceUid() { return QByteArray(reinterpret_cast<const char*>(kRdmSourceUid.data()), int(kRdmSourceUid.size())); }
+QByteArray rdmSourceUid()
+{
+    return QByteArray(reinterpret_cast<const char*>(kRdmSourceUid.data()), int(kRdmSourceUid.size()));
+}
 
 std::optional<RdmReply> parseRdmMessage(const QByteArray& bytes, int at, bool checksummed)
 {
