@@ -5,7 +5,7 @@
 #include <QSocketNotifier>
 #include <QUdpSocket>
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@ namespace KeltoManager::Network {
 
 SocketReader::SocketReader(QUdpSocket* socket, std::function<void()> readable) : QObject(socket), socket(socket)
 {
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     // A descriptor of its own: two read notifiers on one descriptor clash in some event loops.
     descriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     if (descriptor >= 0) {
@@ -31,7 +31,7 @@ SocketReader::SocketReader(QUdpSocket* socket, std::function<void()> readable) :
 SocketReader::~SocketReader()
 {
     delete notifier;
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     batch.reset();
     if (descriptor >= 0)
         ::close(descriptor);
@@ -57,7 +57,7 @@ ReadStop SocketReader::read(int limit, const Handler& handle)
 
 ReadStop SocketReader::readNow(int limit, const Handler& handle)
 {
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     if (batch) {
         const ReadStop stop = readPendingBatches(*batch, limit, handle);
         if (stop == ReadStop::ReadFailed)
@@ -70,7 +70,7 @@ ReadStop SocketReader::readNow(int limit, const Handler& handle)
 
 QString SocketReader::errorString() const
 {
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     if (batch)
         return qt_error_string(readError);
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network/DatagramReadLoop.h"
+#include "Network/NetworkPlatform.h"
 
 #include <QNetworkDatagram>
 #include <QObject>
@@ -17,8 +18,8 @@ class DatagramBatch;
 
 // Reads the datagrams of one bound socket. On Linux it reads in batches (recvmmsg) from a
 // descriptor of its own with its own read notification, and never reads through the
-// QUdpSocket (which switches its own notification off once it is not read). Elsewhere it
-// reads through the QUdpSocket on readyRead. A child of the socket.
+// QUdpSocket (which switches its own notification off once it is not read). Elsewhere, and
+// in the portable build, it reads through the QUdpSocket on readyRead. A child of the socket.
 class SocketReader : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ private:
     QUdpSocket* const socket;
     QSocketNotifier* notifier = nullptr; // null while reading through the QUdpSocket
     bool reading = false;
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     std::unique_ptr<DatagramBatch> batch;
     int descriptor = -1;
     int readError = 0; // errno of the last failed batch
