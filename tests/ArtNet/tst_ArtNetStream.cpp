@@ -113,7 +113,11 @@ private Q_SLOTS:
         stream->stop();
         stream->start();
         const int before = bench.sent();
-        QTest::qWait(100);
+        auto* timer = stream->findChild<QTimer*>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 60000);
+        QCoreApplication::processEvents();
         QCOMPARE(bench.sent(), before);
         stream->stop();
     }
@@ -133,9 +137,12 @@ private Q_SLOTS:
         I_ArtNetStream* stream = bench.stream(1, 5);
         stream->start();
         QTRY_VERIFY(bench.sent() >= 1);
+        const QPointer<QObject> watch(stream);
         bench.controller.removeStream(stream);
         const int after = bench.sent();
-        QTest::qWait(60);
+        // Gone at once, and its ticks with it.
+        QVERIFY(watch.isNull());
+        QCoreApplication::processEvents();
         QCOMPARE(bench.sent(), after);
     }
 
