@@ -19,6 +19,21 @@ void FakeSerialLine::setOpenFails(bool fails)
     openFails = fails;
 }
 
+void FakeSerialLine::setStalled(bool stall)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stalled = stall;
+    }
+    moving.notify_all();
+}
+
+int FakeSerialLine::blockedWrites() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return blocked;
+}
+
 QList<QByteArray> FakeSerialLine::dmxFrames() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -57,7 +72,12 @@ bool FakeSerialLine::open()
 
 bool FakeSerialLine::write(qint32 baud, const QByteArray& bytes)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (stalled) {
+        ++blocked;
+        moving.wait(lock, [this] { return !stalled; });
+        --blocked;
+    }
     if (unplugged)
         return false;
     if (bytes == QByteArray(1, '\0') && baud < kDataBaud) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,10 @@ public:
     // The interface is pulled out: every write fails from now on.
     void unplug();
     void setOpenFails(bool fails);
+    // While stalled, writes block as on a line nobody reads, until it moves again.
+    void setStalled(bool stalled);
+    // Writes blocked on the stalled line now.
+    int blockedWrites() const;
 
     // The 512 slots of each DMX frame, oldest first.
     QList<QByteArray> dmxFrames() const;
@@ -47,12 +52,15 @@ public:
 private:
     UsbLineSim line;
     mutable std::mutex mutex;
+    std::condition_variable moving;
     QList<QByteArray> frames;
     QList<qint32> breaks;
     QByteArray reply;
     bool afterBreak = false;
     bool unplugged = false;
     bool openFails = false;
+    bool stalled = false;
+    int blocked = 0;
     int junk = 0;
 };
 
