@@ -608,7 +608,7 @@ private Q_SLOTS:
             rig.controller.usbResponderFound(line, uid(1));
         else
             rig.listedResponder();
-        const int countdown = behindUsb ? ArtRdmDevice::kUsbCountdown : ArtRdmDevice::kArtNetCountdown;
+        const int countdown = behindUsb ? 120 : 40; // ticks of 100 ms
         // A second of 100 ms ticks between sightings, a few times over.
         for (int tick = 1; tick <= 50; ++tick) {
             rig.controller.rdmDeviceTimeoutTick();

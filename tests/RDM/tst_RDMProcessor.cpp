@@ -914,7 +914,7 @@ private Q_SLOTS:
         QVERIFY(!timer->isActive());
         rig.engine.RDMIdentifyDevice(spot, true);
         QVERIFY(timer->isActive());
-        QCOMPARE(timer->interval(), RDMProcessor::kIdentifyIntervalMs);
+        QCOMPARE(timer->interval(), 2000);
         rig.run();
         rig.engine.QueueDeviceIdentifying();
         rig.run();
