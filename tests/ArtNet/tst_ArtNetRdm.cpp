@@ -4,6 +4,7 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
+#include "common/ArtNetBench.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
@@ -56,11 +57,7 @@ SentRdm readRdm(const QNetworkDatagram& datagram)
 
 // A controller on the fake network with Art-Net nodes that have simulated RDM ports. The send
 // queue is run by hand; ArtRdm that reaches a simulated node is answered by its responder.
-struct Rig {
-    KeltoTest::FakeNetworkAccess network;
-    KeltoTest::FakeZenthra zenthra;
-    qint64 nowMs = 100000;
-    ArtNet controller{ network, &zenthra };
+struct Rig : KeltoTest::ArtNetBench {
     std::map<QString, ArtNetRdmPorts> nodes;
     QSignalSpy added{ &controller, &I_ArtNet::ArtRDMDeviceAdded };
     QSignalSpy online{ &controller, &I_ArtNet::ArtRDMDeviceOnline };
@@ -69,7 +66,6 @@ struct Rig {
     QSignalSpy ackTimerReplies{ &controller, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY };
     QSignalSpy sentIds{ &controller, &I_ArtNet::SentPacket };
 
-    Rig() { controller.setClock([this] { return nowMs; }); }
     // As the USB side does it: an interface leaves the list before it is deleted.
     ~Rig()
     {
@@ -95,11 +91,7 @@ struct Rig {
     std::vector<std::unique_ptr<I_ArtNetDevice>> usbLines;
 
     // Each datagram arrives after the repeat filter's window of the one before.
-    void receive(const QByteArray& data, const QHostAddress& sender)
-    {
-        nowMs += 250;
-        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender));
-    }
+    void receive(const QByteArray& data, const QHostAddress& sender) { deliverLater(data, sender); }
 
     // A node that answered ArtPoll, with RDM ports to fill.
     I_ArtNetDevice* addNode(const char* address)

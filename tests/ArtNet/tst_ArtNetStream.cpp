@@ -1,7 +1,7 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Stream/I_ArtNetStream.h"
 #include "Logging/Logging.h"
-#include "common/FakeNetworkAccess.h"
+#include "common/ArtNetBench.h"
 #include "common/LogCapture.h"
 
 #include <QtTest>
@@ -20,10 +20,7 @@ QByteArray pattern(int size)
     return levels;
 }
 
-struct Bench {
-    KeltoTest::FakeNetworkAccess network;
-    ArtNet controller{ network, nullptr };
-
+struct Bench : KeltoTest::ArtNetBench {
     I_ArtNetStream* stream(ushort universe = 0x0203, ushort intervalMs = 25, const QByteArray& levels = pattern(512),
                            ushort port = 6454)
     {
