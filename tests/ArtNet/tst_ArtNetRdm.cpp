@@ -27,7 +27,6 @@ using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
 using KeltoTest::FakeZenthraDevice;
 using KeltoTest::RdmSimResponder;
-using KeltoManager::Logging::WarningLimiter;
 namespace E120 = KeltoTest::E120;
 
 namespace {
@@ -695,7 +694,7 @@ private Q_SLOTS:
         for (int again = 0; again < 5; ++again)
             rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 2);
-        rig.nowMs += WarningLimiter::kIntervalMs;
+        rig.nowMs += 60000; // a minute later
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 3);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);
