@@ -39,6 +39,11 @@ USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Log
       discoveryTimer(new QTimer(this))
 {
     clock.start();
+    // Named, so that tests can fire them.
+    dmxTimer->setObjectName(QStringLiteral("dmxTimer"));
+    queueTimer->setObjectName(QStringLiteral("queueTimer"));
+    ackTimer->setObjectName(QStringLiteral("ackTimer"));
+    discoveryTimer->setObjectName(QStringLiteral("discoveryTimer"));
     dmxTimer->setTimerType(Qt::PreciseTimer);
     queueTimer->setTimerType(Qt::PreciseTimer);
     connect(dmxTimer, &QTimer::timeout, this, &USBWorker::sendDmxFrame);

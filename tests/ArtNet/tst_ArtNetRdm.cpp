@@ -4,6 +4,7 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
+#include "common/ArtNetBench.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
@@ -27,7 +28,6 @@ using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
 using KeltoTest::FakeZenthraDevice;
 using KeltoTest::RdmSimResponder;
-using KeltoManager::Logging::WarningLimiter;
 namespace E120 = KeltoTest::E120;
 
 namespace {
@@ -57,11 +57,7 @@ SentRdm readRdm(const QNetworkDatagram& datagram)
 
 // A controller on the fake network with Art-Net nodes that have simulated RDM ports. The send
 // queue is run by hand; ArtRdm that reaches a simulated node is answered by its responder.
-struct Rig {
-    KeltoTest::FakeNetworkAccess network;
-    KeltoTest::FakeZenthra zenthra;
-    qint64 nowMs = 100000;
-    ArtNet controller{ network, &zenthra };
+struct Rig : KeltoTest::ArtNetBench {
     std::map<QString, ArtNetRdmPorts> nodes;
     QSignalSpy added{ &controller, &I_ArtNet::ArtRDMDeviceAdded };
     QSignalSpy online{ &controller, &I_ArtNet::ArtRDMDeviceOnline };
@@ -70,7 +66,6 @@ struct Rig {
     QSignalSpy ackTimerReplies{ &controller, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY };
     QSignalSpy sentIds{ &controller, &I_ArtNet::SentPacket };
 
-    Rig() { controller.setClock([this] { return nowMs; }); }
     // As the USB side does it: an interface leaves the list before it is deleted.
     ~Rig()
     {
@@ -96,11 +91,7 @@ struct Rig {
     std::vector<std::unique_ptr<I_ArtNetDevice>> usbLines;
 
     // Each datagram arrives after the repeat filter's window of the one before.
-    void receive(const QByteArray& data, const QHostAddress& sender)
-    {
-        nowMs += 250;
-        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender));
-    }
+    void receive(const QByteArray& data, const QHostAddress& sender) { deliverLater(data, sender); }
 
     // A node that answered ArtPoll, with RDM ports to fill.
     I_ArtNetDevice* addNode(const char* address)
@@ -609,7 +600,7 @@ private Q_SLOTS:
             rig.controller.usbResponderFound(line, uid(1));
         else
             rig.listedResponder();
-        const int countdown = behindUsb ? ArtRdmDevice::kUsbCountdown : ArtRdmDevice::kArtNetCountdown;
+        const int countdown = behindUsb ? 120 : 40; // ticks of 100 ms
         // A second of 100 ms ticks between sightings, a few times over.
         for (int tick = 1; tick <= 50; ++tick) {
             rig.controller.rdmDeviceTimeoutTick();
@@ -704,7 +695,7 @@ private Q_SLOTS:
         for (int again = 0; again < 5; ++again)
             rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 2);
-        rig.nowMs += WarningLimiter::kIntervalMs;
+        rig.nowMs += 60000; // a minute later
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 3);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);

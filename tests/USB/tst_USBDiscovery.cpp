@@ -2,7 +2,6 @@
 #include "Logging/WarningLimiter.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDiscovery.h"
-#include "USB/USBWorker.h"
 #include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
 #include "sim/UsbLineSim.h"
@@ -406,7 +405,7 @@ private slots:
                 if (scenario == "new responder")
                     rig.line.addResponder(RdmSimResponder::numberedUid(++added));
                 rig.cycle();
-                rig.now += USBWorker::kDiscoveryIntervalMs;
+                rig.now += 20000; // discovery comes back every 20 s
             }
         };
         const UsbChannelOn channel;

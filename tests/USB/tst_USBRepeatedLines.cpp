@@ -1,5 +1,4 @@
 #include "Logging/Logging.h"
-#include "Logging/WarningLimiter.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -18,7 +17,6 @@
 using namespace KeltoManager;
 using KeltoTest::FakePortEnumerator;
 using KeltoTest::RdmSimResponder;
-using Logging::WarningLimiter;
 
 namespace {
 
@@ -138,7 +136,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             trigger(rig);
         QCOMPARE(written(), 1);
-        rig.now += WarningLimiter::kIntervalMs - 1;
+        rig.now += 60000 - 1; // just short of a minute
         trigger(rig);
         QCOMPARE(written(), 1);
         rig.now += 1;
