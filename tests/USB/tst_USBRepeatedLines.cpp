@@ -119,7 +119,9 @@ private slots:
         QTest::newRow("answer past the cap") << "USB" << "Answer for PID 0x0082 runs past" << overflow;
         QTest::newRow("port that cannot be opened")
             << "USB" << "COULD NOT OPEN PORT Sim interface, Kelto tests, KSGONE, error - " << failedOpens;
-        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured " << failedOpens;
+        // Code 1, not found: other codes come from the simulator's own pseudo-terminal, whose lock
+        // another test process may hold for a moment.
+        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured 1" << failedOpens;
     }
 
     void onceAMinute()
