@@ -1,16 +1,19 @@
 #include "Application/Application.h"
 
 #include "Application/ChangeLogMarker.h"
+#include "Application/ProcessServices.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "Network/SocketController.h"
 #include "QML/ViewFactory.h"
 #include "Resource/ResourceManager.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/LuaExec/LuaExecDialog.h"
 #include "UI/Main/MainWindow.h"
+#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
@@ -30,6 +33,11 @@ namespace KeltoManager {
 
 bool readOnlyMode = false;
 QQmlApplicationEngine* qmlEngine = nullptr;
+
+void showBindFailure(quint16 port)
+{
+    UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
+}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -55,6 +63,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     KM_CORE_LOG(spdlog::level::info, "Initializing Application");
 
     Network::InterfaceController::Init();
+    Network::SocketController::setBindFailureHandler(showBindFailure);
 
     Resource::ResourceManager& resources = Resource::ResourceManager::instance();
     Lua::Lua& lua = Lua::Lua::instance(&resources);
@@ -80,7 +89,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
-    const auto mainWindow = std::make_shared<UI::MainWindow>();
+    const auto mainWindow = std::make_shared<UI::MainWindow>(ProcessServices::mainWindowServices());
     UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
     mainWindow->show();

@@ -1,4 +1,5 @@
 // netlab: --links 2
+#include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "Network/InterfaceController.h"
 #include "Network/SocketController.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
         KELTO_REQUIRE_LAB();
         KeltoManager::Logging::initLogging(false);
         KeltoManager::UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        SocketController::setBindFailureHandler(KeltoManager::showBindFailure);
         InterfaceController::Init();
         QVERIFY(entryOf(0) && entryOf(1));
     }

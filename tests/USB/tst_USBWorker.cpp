@@ -107,7 +107,7 @@ private slots:
     void dmxFramesCarryTheGeneratorsLevels()
     {
         Rig rig;
-        DMX::DmxOutputBuffer::instance().write(QByteArray());
+        rig.dmxOutput.write(QByteArray());
         QVERIFY(rig.open(USB::DmxOnly));
         Q_EMIT rig.device()->StartDMXOutput();
         QVERIFY(QTest::qWaitFor([&] { return rig.sim.dmxFrameCount() >= 2; }, kWaitMs));
@@ -116,7 +116,7 @@ private slots:
         QByteArray levels(512, '\0');
         for (int slot = 0; slot < 512; ++slot)
             levels[slot] = char(slot * 7);
-        DMX::DmxOutputBuffer::instance().write(levels);
+        rig.dmxOutput.write(levels);
         QVERIFY(QTest::qWaitFor([&] { return rig.sim.dmxFrames().back().levels == levels; }, kWaitMs));
         // Every frame is a whole one: the line saw nothing that fitted no frame.
         QCOMPARE(rig.sim.junkBytes(), 0);

@@ -20,7 +20,7 @@ void UsbInterfaceRig::quietLogs()
 
 UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings,
                                  KeltoManager::Logging::WarningLimiter::Clock logClock)
-    : settings(controller, ports, timings, std::move(logClock))
+    : settings(controller, ports, shutdown, dmxOutput, timings, std::move(logClock))
 {
 }
 

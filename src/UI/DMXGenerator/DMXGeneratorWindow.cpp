@@ -55,17 +55,6 @@ QString universeRange(int protocol)
 
 } // namespace
 
-DMXGeneratorWindow::Outputs DMXGeneratorWindow::systemOutputs()
-{
-    Outputs outputs;
-    outputs.artNet = &ArtNet::ArtNet::instance();
-    outputs.sacn = &sACN::sACN::instance();
-    outputs.usb = &USB::USBSettings::instance();
-    outputs.usbBuffer = &DMX::DmxOutputBuffer::instance();
-    outputs.published = &DMX::GeneratorStreams::instance();
-    return outputs;
-}
-
 DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),

@@ -1,7 +1,7 @@
 #include "UI/Main/MainWindow.h"
 
 #include "Application/Application.h"
-#include "Application/ShutdownRegistry.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Logging/Logging.h"
@@ -50,19 +50,6 @@ QString uiText(const char* source) { return QCoreApplication::translate("MainWin
 QIcon icon(const char* path) { return QIcon(QLatin1String(path)); }
 
 } // namespace
-
-MainWindow::Services MainWindow::Services::processWide()
-{
-    Services services;
-    services.lists = ListServices::processWide();
-    services.zenthra = Zenthra::Zenthra::instance();
-    services.artnet = &ArtNet::ArtNet::instance();
-    services.sacn = &sACN::sACN::instance();
-    services.generatorOutputs = DMXGeneratorWindow::systemOutputs();
-    services.usbRows = &USBListRows::instance();
-    services.endProgram = [] { KeltoManager::endProgram(); };
-    return services;
-}
 
 MainWindow::MainWindow(const Services& services) : services(services), statusTimer(new QTimer(this))
 {
@@ -191,7 +178,7 @@ void MainWindow::openUSBNodeSettings()
 
 void MainWindow::openDmxView()
 {
-    auto* monitor = new UIDMXView(services.artnet, services.sacn);
+    auto* monitor = new UIDMXView(services.artnet, services.sacn, *services.dmxFeeder);
     monitor->setAttribute(Qt::WA_DeleteOnClose);
     monitor->show();
 }
@@ -204,7 +191,7 @@ void MainWindow::openDmxGen()
     generator->setWindowTitle(uiText("DMX Generator"));
     generatorWindow = generator;
     // Its outputs stop before the program ends; a generator that goes stops them itself.
-    ShutdownRegistry& shutdown = ShutdownRegistry::instance();
+    ShutdownRegistry& shutdown = *services.shutdown;
     const ShutdownRegistry::Token stop
         = shutdown.addOutputStop(QStringLiteral("DMX generator"), [generator] { generator->stopGen(); });
     connect(generator, &QObject::destroyed, this, [&shutdown, stop] { shutdown.remove(stop); });

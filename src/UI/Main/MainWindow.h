@@ -26,8 +26,13 @@ namespace KeltoManager::sACN {
 class I_sACN;
 }
 
+namespace KeltoManager {
+class ShutdownRegistry;
+}
+
 namespace KeltoManager::UI {
 
+class DmxMergeFeeder;
 class UIUSBList;
 class USBListRows;
 class RDMList;
@@ -49,16 +54,17 @@ public:
         DMXGeneratorWindow::Outputs generatorOutputs;
         // The USB interfaces the USB list shows; none: the USB button stays disabled.
         USBListRows* usbRows = nullptr;
+        // The merge table the DMX monitors opened here share.
+        DmxMergeFeeder* dmxFeeder = nullptr;
+        // Where an open generator's outputs are stopped at the end of the program.
+        ShutdownRegistry* shutdown = nullptr;
         // What closing the window does.
         std::function<void()> endProgram;
-
-        // The process-wide controllers and the real end of the program.
-        static Services processWide();
     };
 
     static constexpr int kStatusIntervalMs = 250;
 
-    explicit MainWindow(const Services& services = Services::processWide());
+    explicit MainWindow(const Services& services);
     ~MainWindow() override;
 
 public Q_SLOTS:

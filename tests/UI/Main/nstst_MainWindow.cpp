@@ -1,13 +1,17 @@
 // netlab: --links 3
 #include "Application/Application.h"
-#include "Application/ShutdownRegistry.h"
+#include "Application/ProcessServices.h"
 #include "ArtNet/ArtNet.h"
+#include "DMX/DmxOutputBuffer.h"
+#include "DMX/GeneratorStreams.h"
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
+#include "UI/DMXView/DmxMergeFeeder.h"
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/Main/MainWindow.h"
 #include "UI/ModularList/UIModularList.h"
@@ -25,9 +29,9 @@
 #include "common/GuiTestMain.h"
 #include "common/LuaHostRig.h"
 #include "common/NetLab.h"
+#include "common/ScriptedList.h"
 #include "sim/RdmSimResponder.h"
 #include "sim/UsbInterfaceSim.h"
-#include "common/ScriptedList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -85,8 +89,12 @@ struct Fixture {
     KeltoTest::FakesACN sacn;
     KeltoTest::FakeUsbOutput usb;
     KeltoTest::FakePortEnumerator serialPorts;
-    KeltoManager::USB::USBSettings usbSettings{ artnet, serialPorts };
+    KeltoManager::ShutdownRegistry shutdown;
+    KeltoManager::DMX::DmxOutputBuffer dmxOutput;
+    KeltoManager::DMX::GeneratorStreams generatorStreams;
+    KeltoManager::USB::USBSettings usbSettings{ artnet, serialPorts, shutdown, dmxOutput };
     KeltoManager::UI::USBListRows usbRows{ usbSettings };
+    KeltoManager::UI::DmxMergeFeeder dmxFeeder{ generatorStreams };
     std::unique_ptr<KeltoManager::Manager> manager;
     std::unique_ptr<MainWindow> window;
     int endCalls = 0;
@@ -106,6 +114,8 @@ struct Fixture {
         services.generatorOutputs.sacn = &sacn;
         services.generatorOutputs.usb = &usb;
         services.usbRows = &usbRows;
+        services.dmxFeeder = &dmxFeeder;
+        services.shutdown = &shutdown;
         services.endProgram = [this] { ++endCalls; };
         window = std::make_unique<MainWindow>(services);
     }
@@ -181,10 +191,10 @@ int runChild(int argc, char** argv)
     if (scenario == "stuck-worker") {
         auto* stuck = new StuckThread;
         stuck->start();
-        KeltoManager::ShutdownRegistry::instance().addThread(QStringLiteral("stuck test worker"), stuck);
+        KeltoManager::ProcessServices::shutdownRegistry().addThread(QStringLiteral("stuck test worker"), stuck);
     }
     if (scenario == "stuck-worker" || scenario == "output") {
-        KeltoManager::ShutdownRegistry::instance().addOutputStop(QStringLiteral("test output"), [] {
+        KeltoManager::ProcessServices::shutdownRegistry().addOutputStop(QStringLiteral("test output"), [] {
             std::fputs("test output stopped\n", stdout);
             std::fflush(stdout);
         });
@@ -672,14 +682,14 @@ private Q_SLOTS:
         second->startGen();
         const int usbStops = f.usb.stops;
 
-        QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0));
+        QVERIFY(f.shutdown.stopAll(0));
         QVERIFY(!second->isRunning());
         QVERIFY(!f.artnet.streams.first()->running);
         QVERIFY(f.usb.stops > usbStops);
 
         second->close();
         QTRY_VERIFY(second.isNull());
-        QVERIFY(KeltoManager::ShutdownRegistry::instance().stopAll(0)); // nothing left that is gone
+        QVERIFY(f.shutdown.stopAll(0)); // nothing left that is gone
     }
 
     // One USB list at a time, on the window's interfaces: a second press replaces the open one.
