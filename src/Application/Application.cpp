@@ -13,7 +13,7 @@
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/LuaExec/LuaExecDialog.h"
 #include "UI/Main/MainWindow.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/Dialogs.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
@@ -36,7 +36,7 @@ QQmlApplicationEngine* qmlEngine = nullptr;
 
 void showBindFailure(quint16 port)
 {
-    UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
+    UI::Dialogs::get().critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
@@ -66,16 +66,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     Network::SocketController::setBindFailureHandler(showBindFailure);
 
     Resource::ResourceManager& resources = Resource::ResourceManager::instance();
-    Lua::Lua& lua = Lua::Lua::instance(&resources);
-    Manager::Controllers controllers;
-    controllers.zenthra = [] { return Zenthra::Zenthra::instance(); };
-    controllers.artnet = [] { return &ArtNet::ArtNet::instance(); };
-    controllers.sacn = [] { return &sACN::sACN::instance(); };
-    Manager::instance(&lua, controllers);
+    ProcessServices::manager();
     // Statics are destroyed at exit in the reverse order of their making: the controllers, made
     // by the Manager after the host, would go before the host closes its states. This runs
     // before any of them goes, so finalizers that call host functions find the controllers.
-    std::atexit([] { Lua::Lua::instance().closeScripts(); });
+    std::atexit([] { ProcessServices::luaHost().closeScripts(); });
 
     QSurfaceFormat format;
     format.setSamples(8);
@@ -90,17 +85,17 @@ int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
     const auto mainWindow = std::make_shared<UI::MainWindow>(ProcessServices::mainWindowServices());
-    UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
+    ProcessServices::themeManager().setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
     mainWindow->show();
 
     // Closing the main window ends the process; closing any other window must not.
     setQuitOnLastWindowClosed(false);
     const QPointer<UI::ChangeLogWindow> changeLog =
-        UI::ChangeLogWindow::showOncePerVersion(ChangeLogMarker::forRunningVersion());
+        UI::ChangeLogWindow::showOncePerVersion(ChangeLogMarker::forRunningVersion(), &Resource::ResourceManager::instance());
     std::unique_ptr<UI::LuaExecDialog> luaConsole;
     if (luaExecRequested) {
-        luaConsole = std::make_unique<UI::LuaExecDialog>();
+        luaConsole = std::make_unique<UI::LuaExecDialog>(&ProcessServices::luaHost());
         luaConsole->show();
     }
 

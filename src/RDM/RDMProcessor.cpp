@@ -74,8 +74,6 @@ void registerMetaTypes()
 
 } // namespace
 
-RDMProcessor::RDMProcessor(QObject* parent) : RDMProcessor(ArtNet::ArtNet::instance(), parent) {}
-
 RDMProcessor::RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent)
     : QObject(parent), artnet(artnet), timeoutTimer(this), pollTimer(this), identifyTimer(this)
 {

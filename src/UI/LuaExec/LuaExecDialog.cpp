@@ -36,7 +36,7 @@ QFont controlFont(const QWidget* widget)
 
 LuaExecDialog::LuaExecDialog(Lua::I_Lua* lua)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      lua(lua ? lua : &Lua::Lua::instance(&Resource::ResourceManager::instance())),
+      lua(lua),
       textEdit(new QTextEdit(this)),
       comboBox(new QComboBox(this)),
       pushButton(new QPushButton(tr("Execute"), this)),

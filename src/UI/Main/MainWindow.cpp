@@ -10,7 +10,7 @@
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "Manager/I_Manager.h"
-#include "Network/InterfaceController.h"
+#include "Network/I_InterfaceList.h"
 #include "QML/ViewFactory.h"
 #include "QML/WindowModel.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
@@ -55,7 +55,7 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
 {
     ui.setupUi(this, services.lists);
     // Read-only mode shows in the title, next to the version, where it stays visible.
-    const QString version = QLatin1String(kProgramVersion) + (readOnlyMode ? uiText(" (read-only)") : QString());
+    const QString version = QLatin1String(kProgramVersion) + (services.lists.isReadOnly() ? uiText(" (read-only)") : QString());
     setWindowTitle(uiText("Veranto Kelto Manager %1 [build_time: %2 @ %3]")
                        .arg(version, QLatin1String(__DATE__), QLatin1String(__TIME__)));
 
@@ -125,7 +125,7 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     rdmList = std::make_unique<RDMList>(ui.artnetDeviceList, ui.rdmConfigPanel, *services.artnet);
     connect(ui.clearRDMDeviceListButton, &QPushButton::clicked, rdmList.get(), &RDMList::ClearOfflineDevices);
 
-    if (readOnlyMode)
+    if (services.lists.isReadOnly())
         ui.loadAllButton->setEnabled(false);
 }
 
@@ -160,7 +160,7 @@ void MainWindow::menuButtonPressed(QAction* action)
 
 void MainWindow::openNetworkSettings()
 {
-    auto* settings = new UIConfig(services.lists.resources, services.lists.lua, services.zenthra);
+    auto* settings = new UIConfig(*services.interfaces, services.lists.lua, services.zenthra);
     settings->setWindowIcon(windowIcon());
     settings->show();
 }
@@ -201,7 +201,7 @@ void MainWindow::openDmxGen()
 void MainWindow::openDebugWindow()
 {
     if (!WindowModel::instance().window())
-        ViewFactory::CreateWindowComponent(services.lists.resources);
+        ViewFactory::CreateWindowComponent(services.qmlEngine, services.lists.resources);
 }
 
 void MainWindow::displayComboBoxChanged(int i) { services.lists.manager->setDisplayFormat(displayFormatFromIndex(i)); }
@@ -227,7 +227,7 @@ void MainWindow::uiTimerEvent()
         ui.tabWidget->setTabText(1, uiText("ArtNet RDM Devices") + QStringLiteral(" (%1)").arg(onlineResponders));
     }
 
-    const int selected = Network::InterfaceController::EnabledCount();
+    const int selected = services.interfaces->enabledCount();
     QString tip;
     NetIcon shown = NetIcon::Normal;
     if (selected == 0) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QQmlEngine;
 class QTimer;
 
 namespace KeltoManager::ArtNet {
@@ -20,6 +21,10 @@ class I_ArtNet;
 
 namespace KeltoManager::Zenthra {
 class I_Zenthra;
+}
+
+namespace KeltoManager::Network {
+class I_InterfaceList;
 }
 
 namespace KeltoManager::sACN {
@@ -50,12 +55,16 @@ public:
         Zenthra::I_Zenthra* zenthra = nullptr;
         ArtNet::I_ArtNet* artnet = nullptr;
         sACN::I_sACN* sacn = nullptr;
+        // The interfaces the settings window lists and the network button counts.
+        Network::I_InterfaceList* interfaces = nullptr;
         // Where a DMX generator opened here sends its values.
         DMXGeneratorWindow::Outputs generatorOutputs;
         // The USB interfaces the USB list shows; none: the USB button stays disabled.
         USBListRows* usbRows = nullptr;
         // The merge table the DMX monitors opened here share.
         DmxMergeFeeder* dmxFeeder = nullptr;
+        // Where the universe window is made; none: it cannot be opened.
+        QQmlEngine* qmlEngine = nullptr;
         // Where an open generator's outputs are stopped at the end of the program.
         ShutdownRegistry* shutdown = nullptr;
         // What closing the window does.

@@ -21,7 +21,7 @@ QSet<const void*>& liveViews()
 } // namespace
 
 DMXPortView::DMXPortView(Lua::I_Lua* lua, QWidget* parent)
-    : QGraphicsView(parent), lua(lua ? lua : &Lua::Lua::instance()), portScene(new QGraphicsScene(this))
+    : QGraphicsView(parent), lua(lua), portScene(new QGraphicsScene(this))
 {
     liveViews().insert(this);
     portScene->setItemIndexMethod(QGraphicsScene::NoIndex);

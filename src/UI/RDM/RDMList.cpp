@@ -50,11 +50,6 @@ RDM::RDMProcessor* createEngine(ArtNet::I_ArtNet& artnet, QObject* parent)
 
 } // namespace
 
-RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel)
-    : RDMList(deviceList, configPanel, ArtNet::ArtNet::instance())
-{
-}
-
 RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::I_ArtNet& artnet)
     : deviceList(deviceList), configPanel(configPanel), processor(createEngine(artnet, this)), timer(this)
 {

@@ -20,12 +20,6 @@ const char* const kFormerMonospaceFamily = "Droid Sans Mono";
 
 } // namespace
 
-ThemeManager& ThemeManager::instance(Resource::I_ResourceManager* resources)
-{
-    static ThemeManager manager(resources ? resources : &Resource::ResourceManager::instance());
-    return manager;
-}
-
 ThemeManager::ThemeManager(Resource::I_ResourceManager* resources) : resources(resources)
 {
     const QStringList monospace = registerFont("Droid", resources->resolvePath(QStringLiteral(":/fonts/DroidSansMono.ttf")));
