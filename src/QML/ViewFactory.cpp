@@ -3,7 +3,7 @@
 #include "Logging/Logging.h"
 #include "QML/UniverseViewController.h"
 #include "QML/WindowModel.h"
-#include "Resource/ResourceManager.h"
+#include "Resource/I_ResourceManager.h"
 
 #include <QQmlEngine>
 #include <QQmlComponent>

@@ -3,7 +3,7 @@
 #include "Application/Application.h"
 #include "Application/ChangeLogMarker.h"
 #include "Logging/Logging.h"
-#include "Resource/ResourceManager.h"
+#include "Resource/I_ResourceManager.h"
 
 #include <QGridLayout>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
 
-#include "ArtNet/ArtNet.h"
+#include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Stream/I_ArtNetStream.h"
 #include "DMX/DmxOutputBuffer.h"
 #include "DMX/GeneratorStreams.h"
@@ -10,10 +10,9 @@
 #include "UI/DMXGrid/GraphicsTextItem.h"
 #include "UI/Validators/DottedQuad.h"
 #include "UI/Validators/FieldMessage.h"
-#include "USB/USBSettings.h"
 #include "sACN/E131Packet.h"
+#include "sACN/I_sACN.h"
 #include "sACN/I_sACNStream.h"
-#include "sACN/sACN.h"
 #include "ui_DMXGeneratorWindow.h"
 
 #include <QLineEdit>

@@ -1,8 +1,7 @@
 #include "UI/LuaExec/LuaExecDialog.h"
 
-#include "Lua/Lua.h"
+#include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
-#include "Resource/ResourceManager.h"
 #include "UI/LuaExec/LuaHighlighter.h"
 
 #include <QComboBox>

@@ -1,9 +1,8 @@
 #include "UI/Main/MainWindow.h"
 
 #include "Application/Application.h"
-#include "Shutdown/ShutdownRegistry.h"
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
@@ -13,16 +12,17 @@
 #include "Network/I_InterfaceList.h"
 #include "QML/ViewFactory.h"
 #include "QML/WindowModel.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/RDM/RDMList.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
-#include "UI/RDM/RDMList.h"
-#include "Zenthra/Zenthra.h"
-#include "sACN/sACN.h"
+#include "Zenthra/I_Zenthra.h"
+#include "sACN/I_sACN.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "UI/PortView/DMXPort.h"
 
-#include "Manager/Manager.h"
-#include "Resource/ResourceManager.h"
+#include "Manager/I_Manager.h"
+#include "Resource/I_ResourceManager.h"
 #include "UI/Painting/TintedPixmaps.h"
 #include "UI/PortView/UniverseLabel.h"
 

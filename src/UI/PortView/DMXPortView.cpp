@@ -1,9 +1,9 @@
 #include "UI/PortView/DMXPortView.h"
 
-#include "Lua/Lua.h"
+#include "Lua/I_Lua.h"
+#include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
-#include "Lua/LuaScript/I_LuaScript.h"
 #include "UI/PortView/DMXPort.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "UI/RDM/RDMList.h"
 
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"

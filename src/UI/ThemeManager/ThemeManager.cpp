@@ -2,7 +2,6 @@
 
 #include "Logging/Logging.h"
 #include "Resource/I_ResourceManager.h"
-#include "Resource/ResourceManager.h"
 
 #include <QApplication>
 #include <QFont>
