@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace KeltoManager::ArtNet;
+namespace RDM = KeltoManager::RDM;
 using KeltoManager::ArtNet::SendQueue;
 using KeltoTest::ArtNetNodeSim;
 using KeltoTest::ArtNetRdmPorts;
@@ -974,7 +975,7 @@ private Q_SLOTS:
         rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 1);
         const QList<QNetworkDatagram> sent = rig.exchange();
         QCOMPARE(rig.replies.size(), 0);
-        QCOMPARE(sent.size(), OverflowGather::kMaxBytes / 231 + 1);
+        QCOMPARE(sent.size(), RDM::OverflowGather::kMaxBytes / 231 + 1);
         QVERIFY(rig.responder(uid(1))->overflowData.isEmpty());
         QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
     }
@@ -1220,7 +1221,7 @@ private Q_SLOTS:
     {
         Rig rig;
         I_ArtNetDevice* node = rig.addNode(kNodeA);
-        const int responders = AckTimerList::kMaxEntries / 256 + 1;
+        const int responders = RDM::AckTimerList::kMaxEntries / 256 + 1;
         for (int n = 0; n < responders; ++n)
             rig.rdm(kNodeA).addResponder(0x0001, uid(n));
         rig.announce(kNodeA);
@@ -1235,12 +1236,12 @@ private Q_SLOTS:
             for (int tn = 0; tn < 256; ++tn)
                 announce(n, tn, "00ff");
         }
-        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.controller.ackTimers().entries().size(), RDM::AckTimerList::kMaxEntries);
         QCOMPARE(rig.ackTimerReplies.size(), responders * 256);
         QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
         announce(0, 7, "0000");
         QCOMPARE(rig.controller.ackTimers().entries()[7].countdown, quint16(0));
-        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.controller.ackTimers().entries().size(), RDM::AckTimerList::kMaxEntries);
     }
 
     // A reply to QUEUED_MESSAGE that says more messages wait asks for the next one.

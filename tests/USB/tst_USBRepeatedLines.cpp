@@ -54,7 +54,7 @@ struct Rig {
     void dmxFrame() { worker().SendDMX(DMX::DmxOutputBuffer::Frame{}); }
     void rdmExchange()
     {
-        worker().QueueRDMCommand(USB::RdmFrames::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
+        worker().QueueRDMCommand(RDM::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
                                  QByteArray(), 1, -1);
         worker().ProcessRDMQueue();
     }
@@ -63,14 +63,14 @@ struct Rig {
     {
         USB::USBRDMQueueEntry request;
         request.uid = kResponder;
-        request.commandClass = USB::RdmFrames::CommandClass::Get;
+        request.commandClass = RDM::CommandClass::Get;
         request.pid = KeltoTest::E120::DeviceLabel;
         request.tn = 9;
-        const QByteArray part = QByteArray(1, '\0') + char(USB::RdmFrames::kStartCode)
+        const QByteArray part = QByteArray(1, '\0') + char(RDM::kStartCode)
                                 + RdmSimResponder::responseMessage(kController, kResponder, request.tn,
                                                                    KeltoTest::E120::AckOverflow, 0, 0x21, request.pid,
                                                                    QByteArray(231, 'x'));
-        for (int read = 0; read <= ArtNet::OverflowGather::kMaxBytes / 231; ++read)
+        for (int read = 0; read <= RDM::OverflowGather::kMaxBytes / 231; ++read)
             worker().ProcessRead(part, request);
     }
     // What the interface list does at every refresh, then the worker's own open at a click.

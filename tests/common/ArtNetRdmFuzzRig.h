@@ -56,7 +56,7 @@ struct ArtNetRdmFuzzRig {
     {
         using namespace KeltoManager::ArtNet;
         for (ArtRdmDevice* record : controller.rdmDevices()) {
-            if (record->overflowData.size() > OverflowGather::kMaxBytes)
+            if (record->overflowData.size() > KeltoManager::RDM::OverflowGather::kMaxBytes)
                 return false;
             if (record->parentDevice && record->parentDevice->rdmDevices().count(record) != 1)
                 return false;
@@ -69,7 +69,7 @@ struct ArtNetRdmFuzzRig {
         }
         return controller.rdmDevices().size() <= ArtNet::kMaxResponders
                && controller.devices().size() <= ArtNet::kMaxNodes
-               && controller.ackTimers().entries().size() <= AckTimerList::kMaxEntries
+               && controller.ackTimers().entries().size() <= KeltoManager::RDM::AckTimerList::kMaxEntries
                && controller.sendQueue().size() <= SendQueue::kMaxWaiting;
     }
 
