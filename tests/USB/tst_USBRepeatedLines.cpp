@@ -1,4 +1,7 @@
+#include "DMX/DmxOutputBuffer.h"
 #include "Logging/Logging.h"
+#include "Logging/WarningLimiter.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -31,7 +34,9 @@ struct Rig {
     KeltoTest::UsbInterfaceSim sim;
     FakePortEnumerator ports;
     KeltoTest::FakeArtNet artnet;
-    USB::USBSettings settings{ artnet, ports, {}, [this] { return now; } };
+    KeltoManager::ShutdownRegistry shutdown;
+    DMX::DmxOutputBuffer dmxOutput;
+    USB::USBSettings settings{ artnet, ports, shutdown, dmxOutput, {}, [this] { return now; } };
     USB::USBNode* node = nullptr;
     USB::USBNode* missing = nullptr;
 
