@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,18 @@ namespace KeltoManager::ArtNet {
 class I_ArtNet;
 }
 
+namespace KeltoManager {
+class ShutdownRegistry;
+}
+
+namespace KeltoManager::DMX {
+class DmxOutputBuffer;
+}
+
 namespace KeltoManager::USB {
 
 class I_PortEnumerator;
+class SerialAPI;
 class USBDevice;
 
 // The USB DMX/RDM interfaces the program holds, one per serial number, each listed with the
@@ -28,13 +38,15 @@ class USBDevice;
 class USBSettings : public QObject, public DMX::I_UsbOutputControl {
     Q_OBJECT
 public:
-    // The process-wide register on the system's ports and the process-wide Art-Net controller.
-    static USBSettings& instance();
+    // Makes the serial port of a listed interface, on the thread that uses it.
+    using PortFactory = std::function<std::unique_ptr<SerialAPI>(const SerialPortEntry& entry)>;
 
+    // Open interfaces' worker threads go into `shutdown`; their DMX output sends `dmxOutput`.
     // `logClock` paces the lines that the interfaces' frames, discovery steps and open tests
-    // repeat (empty: a clock of the register's own).
-    USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
-                Logging::WarningLimiter::Clock logClock = {}, QObject* parent = nullptr);
+    // repeat (empty: a clock of the register's own). `makePort` empty: the system's ports.
+    USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, ShutdownRegistry& shutdown,
+                const DMX::DmxOutputBuffer& dmxOutput, const SerialTimings& timings = {},
+                Logging::WarningLimiter::Clock logClock = {}, PortFactory makePort = {}, QObject* parent = nullptr);
     ~USBSettings() override;
 
     // The ports that can be USB interfaces (those with a serial number).
@@ -71,7 +83,10 @@ private:
 
     ArtNet::I_ArtNet& artNet;
     const I_PortEnumerator& ports;
+    ShutdownRegistry& shutdown;
+    const DMX::DmxOutputBuffer& dmxOutput;
     const SerialTimings timings;
+    const PortFactory makePort;
     // Shared by the GUI thread's open tests and every interface's worker thread.
     mutable Logging::WarningLimiter logLimiter;
     QVector<USBNode*> nodes;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArtNet/Rdm/AckTimerList.h"
-#include "ArtNet/Rdm/OverflowGather.h"
+#include "RDM/AckTimerList.h"
+#include "RDM/OverflowGather.h"
 #include "DMX/DmxOutputBuffer.h"
 #include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/SerialAPI.h"
@@ -50,9 +50,9 @@ public:
 
     // `makeSerial` is called on the worker thread each time the interface opens. Lines that
     // every frame or discovery step would repeat go through `logLimiter`, under the port's
-    // serial number.
+    // serial number. DMX frames are taken from `dmxOutput`.
     USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
-              QObject* parent = nullptr);
+              const DMX::DmxOutputBuffer& dmxOutput, QObject* parent = nullptr);
     ~USBWorker() override;
 
     // Any thread.
@@ -121,15 +121,16 @@ private:
 
     const SerialPortEntry portEntry;
     const SerialFactory makeSerial;
+    const DMX::DmxOutputBuffer& dmxOutput;
     std::unique_ptr<SerialAPI> serial;
     std::atomic<int> nodeMode{ 0 };
     std::atomic<ArtNet::I_ArtNetDevice*> artDevice{ nullptr };
     const Logging::LimiterScope log;
     USBRdmQueue sendQueue;
     USBDiscovery search;
-    ArtNet::AckTimerList announcedAnswers;
+    RDM::AckTimerList announcedAnswers;
     // ACK_OVERFLOW parts per responder, kept apart by parameter.
-    QHash<QByteArray, ArtNet::OverflowGather> overflow;
+    QHash<QByteArray, RDM::OverflowGather> overflow;
     QElapsedTimer clock;
     QTimer* const dmxTimer;
     QTimer* const queueTimer;

@@ -1,5 +1,7 @@
+#include "DMX/DmxOutputBuffer.h"
 #include "Logging/Logging.h"
 #include "Logging/WarningLimiter.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -18,7 +20,6 @@
 using namespace KeltoManager;
 using KeltoTest::FakePortEnumerator;
 using KeltoTest::RdmSimResponder;
-using Logging::WarningLimiter;
 
 namespace {
 
@@ -33,7 +34,9 @@ struct Rig {
     KeltoTest::UsbInterfaceSim sim;
     FakePortEnumerator ports;
     KeltoTest::FakeArtNet artnet;
-    USB::USBSettings settings{ artnet, ports, {}, [this] { return now; } };
+    KeltoManager::ShutdownRegistry shutdown;
+    DMX::DmxOutputBuffer dmxOutput;
+    USB::USBSettings settings{ artnet, ports, shutdown, dmxOutput, {}, [this] { return now; } };
     USB::USBNode* node = nullptr;
     USB::USBNode* missing = nullptr;
 
@@ -50,7 +53,7 @@ struct Rig {
     void dmxFrame() { worker().SendDMX(DMX::DmxOutputBuffer::Frame{}); }
     void rdmExchange()
     {
-        worker().QueueRDMCommand(USB::RdmFrames::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
+        worker().QueueRDMCommand(RDM::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
                                  QByteArray(), 1, -1);
         worker().ProcessRDMQueue();
     }
@@ -59,14 +62,14 @@ struct Rig {
     {
         USB::USBRDMQueueEntry request;
         request.uid = kResponder;
-        request.commandClass = USB::RdmFrames::CommandClass::Get;
+        request.commandClass = RDM::CommandClass::Get;
         request.pid = KeltoTest::E120::DeviceLabel;
         request.tn = 9;
-        const QByteArray part = QByteArray(1, '\0') + char(USB::RdmFrames::kStartCode)
+        const QByteArray part = QByteArray(1, '\0') + char(RDM::kStartCode)
                                 + RdmSimResponder::responseMessage(kController, kResponder, request.tn,
                                                                    KeltoTest::E120::AckOverflow, 0, 0x21, request.pid,
                                                                    QByteArray(231, 'x'));
-        for (int read = 0; read <= ArtNet::OverflowGather::kMaxBytes / 231; ++read)
+        for (int read = 0; read <= RDM::OverflowGather::kMaxBytes / 231; ++read)
             worker().ProcessRead(part, request);
     }
     // What the interface list does at every refresh, then the worker's own open at a click.
@@ -121,7 +124,9 @@ private slots:
         QTest::newRow("answer past the cap") << "USB" << "Answer for PID 0x0082 runs past" << overflow;
         QTest::newRow("port that cannot be opened")
             << "USB" << "COULD NOT OPEN PORT Sim interface, Kelto tests, KSGONE, error - " << failedOpens;
-        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured " << failedOpens;
+        // Code 1, not found: other codes come from the simulator's own pseudo-terminal, whose lock
+        // another test process may hold for a moment.
+        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured 1" << failedOpens;
     }
 
     void onceAMinute()
@@ -138,7 +143,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             trigger(rig);
         QCOMPARE(written(), 1);
-        rig.now += WarningLimiter::kIntervalMs - 1;
+        rig.now += 60000 - 1; // just short of a minute
         trigger(rig);
         QCOMPARE(written(), 1);
         rig.now += 1;
