@@ -115,6 +115,8 @@ void UIModularList::forgetRows(QTreeWidgetItem* row)
         forgetRows(row->child(i));
 }
 
+void UIModularList::setTopLevelRowsExpanded(bool expanded) { ui->content->setTopLevelRowsExpanded(expanded); }
+
 bool UIModularList::ownsRow(const void* row) const
 {
     return row && itemTable.contains(static_cast<QTreeWidgetItem*>(const_cast<void*>(row)));

@@ -63,6 +63,8 @@ public:
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
     bool deleteItem(QTreeWidgetItem* row);
+    // Every top-level row expanded or collapsed; rows below them keep their own state.
+    void setTopLevelRowsExpanded(bool expanded);
     // Whether the address is a live row made by createItem: scripts keep rows that are gone.
     bool ownsRow(const void* row) const;
 
