@@ -2,11 +2,11 @@
 
 #include "Lua/HostArgs.h"
 #include "Lua/Lua.h"
-#include "UI/ModularList/UIModularList.h"
+#include "Lua/I_ScriptList.h"
 
 namespace KeltoManager::Lua {
 
-UI::UIModularList* ListTarget::listAt(lua_State* state)
+I_ScriptList* ListTarget::listAt(lua_State* state)
 {
     return Lua::fromState(state)->modularList(HostArgs::text(state, 1));
 }

@@ -2,12 +2,12 @@
 
 #include "Logging/Logging.h"
 #include "Lua/HostFunctions.h"
+#include "Lua/I_ScriptList.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 #include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
-#include "UI/ModularList/UIModularList.h"
 
 #include <QTimer>
 
@@ -129,20 +129,25 @@ I_LuaScript* Lua::getScriptByName(const QString& name)
     return nullptr;
 }
 
-void Lua::setModularList(const QString& name, UI::UIModularList* list)
+void Lua::setModularList(const QString& name, I_ScriptList* list)
 {
-    modularLists.insert(name, list);
-    KM_DEBUG(kChannel, "Added ModularList to ML vector [{1}:(0x{0:x})]", reinterpret_cast<quintptr>(list), name);
+    QObject* object = list ? list->object() : nullptr;
+    modularLists.insert(name, RegisteredList{ object, list });
+    KM_DEBUG(kChannel, "Added ModularList to ML vector [{1}:(0x{0:x})]", reinterpret_cast<quintptr>(object), name);
 }
 
-UI::UIModularList* Lua::modularList(const QString& name) const { return modularLists.value(name); }
-
-QList<UI::UIModularList*> Lua::registeredLists() const
+I_ScriptList* Lua::modularList(const QString& name) const
 {
-    QList<UI::UIModularList*> lists;
-    for (const QPointer<UI::UIModularList>& list : modularLists) {
-        if (list)
-            lists.append(list);
+    const RegisteredList entry = modularLists.value(name);
+    return entry.object ? entry.list : nullptr;
+}
+
+QList<I_ScriptList*> Lua::registeredLists() const
+{
+    QList<I_ScriptList*> lists;
+    for (const RegisteredList& entry : modularLists) {
+        if (entry.object)
+            lists.append(entry.list);
     }
     return lists;
 }

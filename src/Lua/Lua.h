@@ -3,6 +3,7 @@
 #include "Lua/HostServices.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/ErrorReporter.h"
+#include "Lua/ScriptHandles.h"
 
 #include <QMap>
 #include <QPointer>
@@ -38,15 +39,17 @@ public:
     I_LuaScript* createScript(const QString& name) override;
     const QList<I_LuaScript*>& getScripts() override;
     I_LuaScript* getScriptByName(const QString& name) override;
-    void setModularList(const QString& name, KeltoManager::UI::UIModularList* list) override;
+    void setModularList(const QString& name, I_ScriptList* list) override;
     void broadcastEvent(const QString& event) override;
     QStringList regexMatch(const QString& source, const QString& pattern) override;
     QString regexEnglishify(const QString& text) override;
 
     // The list registered under that name, or null (also once the list is gone).
-    KeltoManager::UI::UIModularList* modularList(const QString& name) const;
+    I_ScriptList* modularList(const QString& name) const;
     // Every registered list that still exists.
-    QList<KeltoManager::UI::UIModularList*> registeredLists() const;
+    QList<I_ScriptList*> registeredLists() const;
+    // The objects handed to this host's scripts.
+    ScriptHandles& handles() { return scriptHandles; }
     // The host that created the state (for host functions, which carry no upvalues).
     static Lua* fromState(lua_State* state);
     const HostServices& hostServices() const { return services; }
@@ -63,7 +66,12 @@ private:
     Resource::I_ResourceManager* resources;
     QList<I_LuaScript*> scripts;
     QStringList scriptNames;
-    QMap<QString, QPointer<KeltoManager::UI::UIModularList>> modularLists;
+    struct RegisteredList {
+        QPointer<QObject> object;
+        I_ScriptList* list = nullptr;
+    };
+    QMap<QString, RegisteredList> modularLists;
+    ScriptHandles scriptHandles;
     QTimer* tickTimer;
     I_ErrorReporter& reporter;
     const HostServices services;

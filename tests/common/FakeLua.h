@@ -107,7 +107,7 @@ public:
         }
         return nullptr;
     }
-    void setModularList(const QString&, KeltoManager::UI::UIModularList*) override {}
+    void setModularList(const QString&, KeltoManager::Lua::I_ScriptList*) override {}
     void broadcastEvent(const QString& event) override { journal.append(QStringLiteral("broadcast:") + event); }
     QStringList regexMatch(const QString&, const QString&) override { return {}; }
     QString regexEnglishify(const QString&) override { return {}; }

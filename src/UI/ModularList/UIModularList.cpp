@@ -257,7 +257,7 @@ void UIModularList::showPicture(QTreeWidgetItem* row, int column, const QPixmap&
     label->setPixmap(picture);
 }
 
-DMXPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long portsAndLayout)
+Lua::I_ScriptPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long portsAndLayout)
 {
     if (!row)
         return nullptr;
@@ -279,8 +279,9 @@ DMXPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long ports
     return view;
 }
 
-void UIModularList::setPortViewSize(DMXPortView* view, int width, int height, long long portsAndLayout)
+void UIModularList::setPortViewSize(Lua::I_ScriptPortView* scriptView, int width, int height, long long portsAndLayout)
 {
+    auto* view = scriptView ? qobject_cast<DMXPortView*>(scriptView->object()) : nullptr;
     if (!view)
         return;
     view->setMinimumSize(width, height);
@@ -304,6 +305,36 @@ void UIModularList::setPortViewSize(DMXPortView* view, int width, int height, lo
         port->setSize(QSizeF(cell - 10, cell - 10));
         port->setPos(5 + j * cell, 5 + r * cell);
     }
+}
+
+void UIModularList::setCellBackgroundColour(QTreeWidgetItem* row, int column, const QColor& colour)
+{
+    if (!row)
+        return;
+    QVariantMap map = CellData::read(row, column);
+    if (colour == QColor(255, 255, 255)) {
+        if (map.remove(CellData::kCustomColor) > 0)
+            CellData::write(row, column, map);
+    } else if (!map.contains(CellData::kCustomColor)) {
+        // A coloured cell without custom painting starts a new map (earlier keys are dropped).
+        QVariantMap coloured;
+        coloured.insert(CellData::kBorderColor, colour);
+        coloured.insert(CellData::kBackground2, colour);
+        coloured.insert(CellData::kCustomColor, true);
+        CellData::write(row, column, coloured);
+    } else {
+        map.insert(CellData::kBackground2, colour);
+        CellData::write(row, column, map);
+    }
+}
+
+void UIModularList::setRowNode(QTreeWidgetItem* row, const void* node)
+{
+    if (!row)
+        return;
+    QVariantMap map = CellData::read(row, 0);
+    map.insert(CellData::kZenthraDevice, qulonglong(quintptr(node)));
+    CellData::write(row, 0, map);
 }
 
 QModelIndex UIModularList::indexOf(QTreeWidgetItem* row, int column) const
