@@ -7,6 +7,10 @@ class QObject;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace KeltoManager::Zenthra {
+class I_ZenthraDevice;
+}
+
 namespace KeltoManager::Lua {
 
 class I_ScriptPortView;
@@ -26,8 +30,6 @@ public:
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
     virtual bool deleteItem(QTreeWidgetItem* row) = 0;
-    // Whether the address is a live row made by createItem: scripts keep rows that are gone.
-    virtual bool ownsRow(const void* row) const = 0;
 
     virtual void setRowHeight(QTreeWidgetItem* row, int height) = 0;
     virtual void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text) = 0;
@@ -42,8 +44,10 @@ public:
     virtual void setCellAlignment(QTreeWidgetItem* row, int column, int alignment) = 0;
     virtual void setColumnImage(QTreeWidgetItem* row, int column, const QString& name) = 0;
     virtual void setColumnImageColor(QTreeWidgetItem* row, int column, const QString& name, const QColor& colour) = 0;
-    // Marks the row as the one of a Zenthra node, for its context menu.
-    virtual void setRowNode(QTreeWidgetItem* row, const void* node) = 0;
+    // Marks the row as the one of a Zenthra node: the address the script gave, whole, and the
+    // node it stands for (null when the address is no node handed to the scripts), for the
+    // row's context menu.
+    virtual void setRowNode(QTreeWidgetItem* row, const void* address, Zenthra::I_ZenthraDevice* node) = 0;
 
     // A port view in column 1 of the row with the ports of the layout value.
     virtual I_ScriptPortView* createPortView(QTreeWidgetItem* row, long long portsAndLayout) = 0;

@@ -5,6 +5,7 @@
 #include "Lua/ListTarget.h"
 #include "Lua/Lua.h"
 #include "Lua/LuaScript/LuaStack.h"
+#include "Lua/ScriptHandles.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -19,13 +20,9 @@ namespace {
 QTreeWidgetItem* rowOfAnyList(lua_State* state)
 {
     const void* pointer = HostArgs::pointer(state, 1);
-    if (!pointer)
-        return nullptr;
-    for (I_ScriptList* list : Lua::fromState(state)->registeredLists()) {
-        if (list->ownsRow(pointer))
-            return static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
-    }
-    return nullptr;
+    Lua* host = Lua::fromState(state);
+    I_ScriptList* list = pointer ? host->handles().listOfRow(pointer) : nullptr;
+    return list && host->registeredLists().contains(list) ? host->handles().row(pointer, list) : nullptr;
 }
 
 int pushBoolean(lua_State* state, bool value)
@@ -99,8 +96,7 @@ int createNodeItem(lua_State* state)
     if (!target.usable)
         return 0;
     QTreeWidgetItem* row = target.list->createItem(target.row);
-    // The node's full address: the context menu looks it up in the controller's list.
-    target.list->setRowNode(row, HostArgs::pointer(state, 3));
+    target.list->setRowNode(row, HostArgs::pointer(state, 3), HostArgs::zenthraNode(state, 3));
     return pushRow(state, row);
 }
 

@@ -48,8 +48,7 @@ public:
     I_ScriptList* modularList(const QString& name) const;
     // Every registered list that still exists.
     QList<I_ScriptList*> registeredLists() const;
-    // The objects handed to this host's scripts.
-    ScriptHandles& handles() { return scriptHandles; }
+    ScriptHandles& handles() override { return scriptHandles; }
     // The host that created the state (for host functions, which carry no upvalues).
     static Lua* fromState(lua_State* state);
     const HostServices& hostServices() const { return services; }

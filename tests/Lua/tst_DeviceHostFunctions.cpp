@@ -183,6 +183,7 @@ private Q_SLOTS:
         controllers.zenthra = [&rig] { return &rig.zenthra; };
         KeltoManager::Manager manager(rig.host.get(), controllers);
         FakeZenthraDevice* node = addNamedNode(rig.zenthra, QStringLiteral("Alpha"));
+        rig.handOver(node);
         QSignalSpy sends(&rig.zenthra, &KeltoManager::Zenthra::I_Zenthra::deviceConfigChanged);
 
         KeltoManager::Lua::I_LuaScript* list = rig.script();

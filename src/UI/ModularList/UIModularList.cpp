@@ -4,9 +4,11 @@
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
+#include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
+#include "Lua/I_ScriptHandles.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/CustomRDM/CustomPID.h"
@@ -96,6 +98,9 @@ QTreeWidgetItem* UIModularList::createItem(QTreeWidgetItem* parent)
         row = new QTreeWidgetItem(ui->content);
     }
     itemTable.insert(row);
+    // Rows reach the scripts as results and in list events.
+    if (services.lua)
+        services.lua->handles().addRow(this, row);
     return row;
 }
 
@@ -113,13 +118,11 @@ bool UIModularList::deleteItem(QTreeWidgetItem* row)
 void UIModularList::forgetRows(QTreeWidgetItem* row)
 {
     itemTable.remove(row);
+    rowNodes.remove(row);
+    if (services.lua)
+        services.lua->handles().removeRow(row);
     for (int i = 0; i < row->childCount(); ++i)
         forgetRows(row->child(i));
-}
-
-bool UIModularList::ownsRow(const void* row) const
-{
-    return row && itemTable.contains(static_cast<QTreeWidgetItem*>(const_cast<void*>(row)));
 }
 
 void UIModularList::setItemHeight(QTreeWidgetItem* row, int height)
@@ -328,13 +331,17 @@ void UIModularList::setCellBackgroundColour(QTreeWidgetItem* row, int column, co
     }
 }
 
-void UIModularList::setRowNode(QTreeWidgetItem* row, const void* node)
+void UIModularList::setRowNode(QTreeWidgetItem* row, const void* address, Zenthra::I_ZenthraDevice* node)
 {
     if (!row)
         return;
     QVariantMap map = CellData::read(row, 0);
-    map.insert(CellData::kZenthraDevice, qulonglong(quintptr(node)));
+    map.insert(CellData::kZenthraDevice, qulonglong(quintptr(address)));
     CellData::write(row, 0, map);
+    if (node)
+        rowNodes.insert(row, node);
+    else
+        rowNodes.remove(row);
 }
 
 QModelIndex UIModularList::indexOf(QTreeWidgetItem* row, int column) const
@@ -426,14 +433,9 @@ void UIModularList::contextOpen(QPoint pos)
 
 Zenthra::I_ZenthraDevice* UIModularList::contextNode() const
 {
-    if (!contextItem || !contextIndex.isValid() || !services.zenthra)
+    if (!contextItem || !contextIndex.isValid())
         return nullptr;
-    const Zenthra::I_Zenthra* zenthra = services.zenthra();
-    const QVariant stored = CellData::read(contextItem, 0).value(CellData::kZenthraDevice);
-    if (!zenthra || !stored.isValid())
-        return nullptr;
-    // The stored number is used only as the address of a node the controller lists.
-    return zenthra->findDevice(reinterpret_cast<const void*>(quintptr(stored.toULongLong())));
+    return rowNodes.value(contextItem);
 }
 
 ArtNet::ArtRdmDevice* UIModularList::contextResponder() const

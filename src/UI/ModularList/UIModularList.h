@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -63,8 +64,6 @@ public:
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
     bool deleteItem(QTreeWidgetItem* row) override;
-    // Whether the address is a live row made by createItem: scripts keep rows that are gone.
-    bool ownsRow(const void* row) const override;
 
     static void setItemHeight(QTreeWidgetItem* row, int height);
     void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text) override;
@@ -95,8 +94,8 @@ public:
         setItemTextAlignment(row, column, alignment);
     }
     void setCellBackgroundColour(QTreeWidgetItem* row, int column, const QColor& colour) override;
-    // The node's address in column 0's "zenthra_device": the context menu looks it up.
-    void setRowNode(QTreeWidgetItem* row, const void* node) override;
+    // The address goes into column 0's "zenthra_device"; the menu shows the node.
+    void setRowNode(QTreeWidgetItem* row, const void* address, Zenthra::I_ZenthraDevice* node) override;
 
     // A port view in column 1 of the row with the ports of the layout value (PortLayout.h).
     Lua::I_ScriptPortView* createPortView(QTreeWidgetItem* row, long long portsAndLayout) override;
@@ -153,6 +152,8 @@ private:
     std::unique_ptr<Ui::UIModularList> ui;
     // Every live row made for this list; rows leave it when they are deleted.
     QSet<QTreeWidgetItem*> itemTable;
+    // The node of each node row; guarded, as the row may outlive it.
+    QHash<const QTreeWidgetItem*, QPointer<Zenthra::I_ZenthraDevice>> rowNodes;
     QHash<QString, QIcon> iconCache;
     ModularCellDelegate* delegate;
     const I_ResponderLookup* responders = nullptr;
