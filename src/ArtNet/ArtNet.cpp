@@ -449,7 +449,6 @@ ArtRdmDevice* ArtNet::createResponder(const QByteArray& uid, I_ArtNetDevice* par
     parent->addRdmDevice(record);
     responderList.append(record);
     respondersByUid.insert(uid, record);
-    respondersByPointer.insert(record, record);
     if (!responderTimer->isActive())
         responderTimer->start();
     return record;

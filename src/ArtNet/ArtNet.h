@@ -58,8 +58,6 @@ public:
     void cancelSend(int sendID) override;
     const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
-    I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
-    ArtRdmDevice* findRdmDevice(const void* pointer) const override { return respondersByPointer.value(pointer); }
     void removeStream(I_ArtNetStream* stream) override;
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  RdmRequestClass requestClass = RdmRequestClass::User) override;
@@ -172,7 +170,6 @@ private:
     // thousands are listed every second.
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
-    QHash<const void*, ArtRdmDevice*> respondersByPointer;
     AckTimerList announcedAnswers;
     // Responders that may hold overflow parts.
     QSet<ArtRdmDevice*> gathering;

@@ -1517,35 +1517,6 @@ private Q_SLOTS:
         QCOMPARE(usb.requests.size() + usb.discoveries + usb.cancelled.size(), 0);
     }
 
-    // Scripts hand device pointers back: each lookup finds only its own kind, and a USB
-    // interface taken off the list is not found any more.
-    void pointerLookup()
-    {
-        Rig rig;
-        KeltoTest::FakeUsbRdmInterface usb;
-        rig.listedResponder();
-        I_ArtNetDevice* node = rig.controller.devices().first();
-        I_ArtNetDevice* line = rig.controller.addUSBDevice(&usb);
-        rig.controller.usbResponderFound(line, uid(2));
-        ArtRdmDevice* onNode = rig.responder(uid(1));
-        ArtRdmDevice* onLine = rig.responder(uid(2));
-        QVERIFY(onNode && onLine);
-
-        QCOMPARE(rig.controller.findDevice(node), node);
-        QCOMPARE(rig.controller.findDevice(line), line);
-        QCOMPARE(rig.controller.findRdmDevice(onNode), onNode);
-        QCOMPARE(rig.controller.findRdmDevice(onLine), onLine);
-        QCOMPARE(rig.controller.findDevice(onNode), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(node), nullptr);
-        QCOMPARE(rig.controller.findDevice(&rig), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(nullptr), nullptr);
-
-        rig.controller.removeUSBDevice(line);
-        QCOMPARE(rig.controller.findDevice(line), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(onLine), onLine);
-        delete line;
-    }
-
     // Signals and reports cross threads queued: the pointer types are registered by the
     // controller itself.
     void acrossThreads()
