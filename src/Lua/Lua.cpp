@@ -5,7 +5,6 @@
 #include "Lua/I_ScriptList.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
-#include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/MessageBoxes/MessageBoxes.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 const char* const kChannel = "LUA";
 const char* const kRegexScript = "regex.lua";
-const char* const kModuleGuardPrefix = "__MODULE_LOADED_";
 constexpr int kTickIntervalMs = 66;
 
 void setGlobalText(lua_State* state, const char* name, const QString& value)
@@ -214,74 +212,10 @@ void Lua::reportError(const QString& script, const QString& function, const QStr
     reporter.report(report);
 }
 
-int Lua::_include(lua_State* state)
+void Lua::showScriptMessage(const QString& title, const QString& text)
 {
-    Lua* host = fromState(state);
-    const QString module = lua_gettop(state) > 0 ? LuaStack::textAt(state, -1) : QString();
-    const QString scriptName = LuaStack::globalText(state, "__scriptname");
-
-    if (!ScriptFolder::holds(module)) {
-        KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,
-                 scriptName);
-        lua_pushboolean(state, 0);
-        return 1;
-    }
-
-    const QByteArray guard = (QLatin1String(kModuleGuardPrefix) + module).toUtf8();
-    LuaStack::pushGlobal(state, guard.constData());
-    const bool loadedBefore = !lua_isnil(state, -1);
-    lua_pop(state, 1);
-    if (loadedBefore) {
-        lua_pushboolean(state, 1);
-        return 1;
-    }
-
-    const QString path = host->resources->resolvePath(ScriptFolder::resourcePath(module + QStringLiteral(".lua")));
-    if (!host->resources->fileExists(path)) {
-        host->reportError(scriptName, module, QStringLiteral("Failed to load module %1 for script %2").arg(module, scriptName),
-                          "KeltoManager::Lua::Lua::_include");
-        lua_pushboolean(state, 0);
-        return 1;
-    }
-
-    const QByteArray code = host->resources->loadString(path).toUtf8();
-    const int base = lua_gettop(state);
-    int status = luaL_loadstring(state, code.constData());
-    if (status == LUA_OK)
-        status = lua_pcall(state, 0, LUA_MULTRET, 0);
-    // A module defines globals and returns nothing; one that returns a text or number is
-    // taken to report a failure with it.
-    QString message;
-    bool failed = status != LUA_OK;
-    if (lua_gettop(state) > base) {
-        message = LuaStack::textAt(state, -1);
-        if (!failed)
-            failed = !message.isEmpty() && message != module;
-    }
-    lua_settop(state, base);
-
-    if (failed) {
-        // Lua's parser gives up at 200 nested levels: a module that includes itself.
-        const QString text = message.contains(QStringLiteral("too many C levels"))
-                                 ? QStringLiteral("Lua error in %1 - include recursion\n%2").arg(scriptName, module)
-                                 : QStringLiteral("Lua error in %1 - \n%2").arg(scriptName, message);
-        host->reportError(scriptName, module, text, "KeltoManager::Lua::Lua::_include");
-    }
-
-    // Set after the run, failed or not, so a failing module is not tried again.
-    lua_pushboolean(state, 1);
-    lua_setglobal(state, guard.constData());
-    lua_pushboolean(state, 1);
-    return 1;
-}
-
-int Lua::_msgbox(lua_State* state)
-{
-    const QString title = LuaStack::textAt(state, 1);
-    const QString text = LuaStack::textAt(state, 2);
     UI::MessageBoxes::information(title, text);
     KM_CRITICAL(kChannel, "{0}", text);
-    return 0;
 }
 
 } // namespace KeltoManager::Lua

@@ -54,13 +54,13 @@ public:
     const HostServices& hostServices() const { return services; }
     Resource::I_ResourceManager* resourceManager() const { return resources; }
 
-    // Host functions.
-    static int _include(lua_State* state);
-    static int _msgbox(lua_State* state);
+    // For the host functions: a failure of a script (a box and a log line through the
+    // reporter), and a message a script shows the user.
+    void reportError(const QString& script, const QString& function, const QString& text, const char* origin);
+    void showScriptMessage(const QString& title, const QString& text);
 
 private:
     void removeScript(LuaScript* script);
-    void reportError(const QString& script, const QString& function, const QString& text, const char* origin);
 
     Resource::I_ResourceManager* resources;
     QList<I_LuaScript*> scripts;
