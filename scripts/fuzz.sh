@@ -2,11 +2,10 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   fuzz.sh [SECONDS_PER_TARGET]   (default 20); fails when a target finds a crash
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
+. "$(dirname "$0")/setup.sh" fuzz
 build="$root/build-fuzz"
-"$root/scripts/deps.sh" fuzz
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKELTO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CXX=clang++ configure "$build" -DKELTO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target fuzz_targets
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

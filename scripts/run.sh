@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds KeltoManager and starts it; arguments go to the program (--log, --luaexec, --readonly).
+# Builds KeltoManager into build-app/ and starts it; arguments go to the program (--log,
+# --luaexec, --readonly).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" build
-cmake -S "$root" -B "$root/build" -G Ninja -DKELTO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build" --target KeltoManager
-exec "$root/build/src/KeltoManager" "$@"
+. "$(dirname "$0")/setup.sh" build
+configure "$root/build-app" -DKELTO_BUILD_TESTS=OFF
+cmake --build "$root/build-app" --target KeltoManager
+exec "$root/build-app/src/KeltoManager" "$@"

@@ -4,10 +4,9 @@
 # a USB interface (tests/UI/Main/shots_Windows.cpp). Needs root (the lab) and xvfb. docs/ is
 # changed only when every window filled in time.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" test
-cmake -S "$root" -B "$root/build" -G Ninja -DKELTO_BUILD_TESTS=ON >/dev/null
-cmake --build "$root/build" -j 4 --target UI_Main_shots_Windows kelto-sim-zenthra kelto-sim-artnetnode \
+. "$(dirname "$0")/setup.sh" test
+configure "$root/build" -DKELTO_BUILD_TESTS=ON
+cmake --build "$root/build" --target UI_Main_shots_Windows kelto-sim-zenthra kelto-sim-artnetnode \
   kelto-sim-sacnsource kelto-sim-usbinterface
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

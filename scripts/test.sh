@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite; exits non-zero when a test fails.
-#   test.sh              unit tests and network-lab tests (the lab tests need root)
+#   test.sh              unit tests and network-lab tests (the lab tests need root), in build/
 #   test.sh --sanitize   the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   test.sh --tsan       the USB unit tests (worker threads) and the log limiter they share, built
 #                        with ThreadSanitizer
+#   test.sh --portable   the network layer's unit and lab tests, built with the receive path and
+#                        route lookup that systems other than Linux use (KELTO_PORTABLE_NETWORK)
+# Ninja and CTest run as many jobs as there are processors, unless CMAKE_BUILD_PARALLEL_LEVEL
+# or CTEST_PARALLEL_LEVEL say otherwise.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/setup.sh" test
 build="$root/build"
 flags=()
 selection=()
@@ -21,9 +25,19 @@ elif [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+elif [ "${1:-}" = "--portable" ]; then
+  build="$root/build-portable"
+  flags=(-DKELTO_PORTABLE_NETWORK=ON)
+  selection=(-R '^Network_')
 fi
-"$root/scripts/deps.sh" test
-cmake -S "$root" -B "$build" -G Ninja -DKELTO_BUILD_TESTS=ON "${flags[@]}" >/dev/null
-cmake --build "$build"
+configure "$build" -DKELTO_BUILD_TESTS=ON "${flags[@]}"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "${selection[@]}"
+if [ ${#selection[@]} -gt 0 ]; then
+  # Only what the chosen tests run.
+  mapfile -t targets < <(ctest -N "${selection[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+  cmake --build . --target "${targets[@]}"
+else
+  cmake --build .
+fi
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+ctest --output-on-failure "${selection[@]}"

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ArtNet/ArtNetResponders.h"
 #include "ArtNet/I_ArtNet.h"
-#include "ArtNet/Rdm/AckTimerList.h"
 #include "ArtNet/RepeatFilter.h"
 #include "ArtNet/SendQueue.h"
-#include "Logging/WarningLimiter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,26 +23,23 @@ namespace KeltoManager::ArtNet {
 
 class ArtNetDevice;
 class SendPacer;
-namespace Packets {
-struct RdmReply;
-}
 
 // The Art-Net controller: finds nodes with ArtPoll and tracks them, turns received ArtDmx into
 // ArtDmxData, paces its control traffic through a 16 ms send queue, and owns the output
-// streams. On the RDM side it finds responders behind Zenthra nodes' RDM ports (ArtTodRequest,
-// ArtTodData), ages them, routes the RDM engine's requests and turns ArtRdm replies into
-// answers. Parsing and building live in Packets; this class keeps the state.
+// streams. On the RDM side it asks Zenthra nodes' RDM ports for their responders
+// (ArtTodRequest); what they answer, the responder table, request routing and replies are
+// its ArtNetResponders'. Parsing and building live in Packets; this class keeps the state.
 class ArtNet final : public I_ArtNet {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 4000;
     static constexpr int kSendQueueIntervalMs = 16;
     static constexpr int kTodRequestIntervalMs = 1000;
-    static constexpr int kAckTimerTickMs = 100;
-    static constexpr int kResponderTickMs = 100;
+    static constexpr int kAckTimerTickMs = ArtNetResponders::kAckTimerTickMs;
+    static constexpr int kResponderTickMs = ArtNetResponders::kResponderTickMs;
     // Nodes and responders are kept for the whole run; new ones beyond these are ignored.
     static constexpr int kMaxNodes = 4096;
-    static constexpr int kMaxResponders = 32768;
+    static constexpr int kMaxResponders = ArtNetResponders::kMaxResponders;
     static inline const QHostAddress kUsbPlaceholderAddress{ QStringLiteral("1.2.3.4") };
 
     // The process-wide controller on the system's network, made on first use.
@@ -56,8 +52,9 @@ public:
     ArtNet& operator=(const ArtNet&) = delete;
 
     void cancelSend(int sendID) override;
-    const QList<ArtRdmDevice*>& rdmDevices() const override { return responderList; }
+    const QList<ArtRdmDevice*>& rdmDevices() const override;
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
+    I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void removeStream(I_ArtNetStream* stream) override;
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  RdmRequestClass requestClass = RdmRequestClass::User) override;
@@ -79,15 +76,9 @@ public:
     void TODProcessor(const QByteArray& datagram, I_ArtNetDevice* node);
     // An ArtRdm reply from `node` (null when the sender is not listed).
     void processArtRdm(const QByteArray& datagram, I_ArtNetDevice* node);
-    // Queues an ArtRdm of that class for the node at `address` and takes a send id for it,
-    // written to `sendID` (which may be null). Returns tn. Parameter data over 231 bytes
-    // cannot be framed: it is logged and nothing is queued. A class the full queue does not
-    // take is not queued either, and takes no send id.
-    uchar queueArtRdm(const QHostAddress& address, quint16 portAddress, const QByteArray& uid, quint8 commandClass,
-                      quint16 pid, const QByteArray& data, uchar tn, int* sendID, SendClass sendClass);
 
     const SendQueue& sendQueue() const { return queue; }
-    const AckTimerList& ackTimers() const { return announcedAnswers; }
+    const RDM::AckTimerList& ackTimers() const;
     // Milliseconds of a monotonic clock: the repeat filter, the log limits and the overflow
     // gathers measure time with it. The nodes' silence is measured on the network's
     // listening clock.
@@ -112,43 +103,14 @@ public Q_SLOTS:
     // Sends the first queued datagram, announcing it with SentPacket first. The send queue's
     // timer runs only while datagrams wait.
     void sendQueueTick();
-    // Counts the announced answers down and fetches at most one that is due. Its timer runs
-    // only while answers are announced.
+    // ArtNetResponders::ackTimerTick and rdmDeviceTimeoutTick.
     void ackTimerTick();
-    // Counts every responder down; one at 0 is reported offline, on every tick. Releases the
-    // overflow parts of abandoned sequences. Its timer runs from the first responder on. The
-    // count is of ticks, not of elapsed time: a blocked event loop fires a missed tick once, so
-    // a stall costs one tick, never the responders that kept answering meanwhile.
     void rdmDeviceTimeoutTick();
 
 private:
     void listDevice(I_ArtNetDevice* device);
     // Takes a USB interface off the list and clears its responders' parent.
     void forgetUsbDevice(const I_ArtNetDevice* device);
-    // A line that network input or a full queue would repeat may be written now.
-    bool mayLog(const QString& subject);
-    // False, with a log line, when the full queue does not take that class now.
-    bool queueTakes(SendClass sendClass);
-    // Parameter data longer than one RDM message holds cannot be sent on either road; the
-    // message length byte would wrap. False, with a log line, for such data.
-    bool fitsOneMessage(quint16 pid, const QByteArray& data);
-    int takeSendId();
-    uchar routeRequest(const QByteArray& uid, quint8 commandClass, ushort pid, const QByteArray& data, int* sendID,
-                       uchar tn, RdmRequestClass requestClass);
-    void updateZenthraResponderCount(const I_ArtNetDevice* node, quint8 port, int count);
-    void sightOnNode(const QByteArray& uid, I_ArtNetDevice* node, quint16 portAddress);
-    // Null, logged once, when the list is full.
-    ArtRdmDevice* createResponder(const QByteArray& uid, I_ArtNetDevice* parent);
-    // Moves the record from its parent (if it still has one) to `parent`.
-    void adoptResponder(ArtRdmDevice* record, I_ArtNetDevice* parent);
-    // The record with that UID if it is listed behind `parent`; otherwise null.
-    ArtRdmDevice* responderBehind(const I_ArtNetDevice* parent, const QByteArray& uid) const;
-    void RDMProcessTIMER(ArtRdmDevice* record, I_ArtNetDevice* node, const Packets::RdmReply& reply);
-    // Fetches the responder's queued message and remembers tn as a fetch.
-    void queueQueuedMessageGet(const QHostAddress& address, quint16 portAddress, ArtRdmDevice* record, uchar tn);
-    // A GET that continues what the responder is sending; dropped while the queue is full.
-    void queueFollowUp(const QHostAddress& address, const ArtRdmDevice* record, quint16 pid, const QByteArray& data,
-                       uchar tn);
     void indexAddress(ArtNetDevice* node, const QHostAddress& address);
     I_ArtNetDevice* firstListedAt(const QHostAddress& address, I_ArtNetDevice* best) const;
 
@@ -163,17 +125,8 @@ private:
     QTimer* const pollTimer;
     QTimer* const todRequestTimer;
     SendPacer* const sendPacer;
-    QTimer* const ackTimer;
-    QTimer* const responderTimer;
-
-    // The controller owns the records; one record per UID, found by the hash, since
-    // thousands are listed every second.
-    QList<ArtRdmDevice*> responderList;
-    QHash<QByteArray, ArtRdmDevice*> respondersByUid;
-    AckTimerList announcedAnswers;
-    // Responders that may hold overflow parts.
-    QSet<ArtRdmDevice*> gathering;
-    int nextSendId = 0;
+    // Owns the responder records.
+    ArtNetResponders* const responders;
 
     // Network nodes by identity (MAC, or address for nodes that report no MAC), and by their
     // current IPv4 address in the order they were listed, so a datagram costs the same with
@@ -185,9 +138,6 @@ private:
 
     QSet<quint16> portsWithoutSocketWarned;
     bool nodeListFullLogged = false;
-    bool responderListFullLogged = false;
-    // Lines that network input or a full queue would repeat.
-    Logging::WarningLimiter logLimiter;
     QElapsedTimer monotonic;
     std::function<qint64()> now;
 };

@@ -1,6 +1,6 @@
 #include "Network/DatagramBatch.h"
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
 
 #include <sys/mman.h>
 

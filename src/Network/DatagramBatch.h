@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "Network/NetworkPlatform.h"
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
 
 #include "Network/ReusedDatagram.h"
 

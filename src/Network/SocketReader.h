@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network/DatagramReadLoop.h"
+#include "Network/NetworkPlatform.h"
 
 #include <QNetworkDatagram>
 #include <QObject>
@@ -17,8 +18,9 @@ class DatagramBatch;
 
 // Reads the datagrams of one bound socket. On Linux it reads in batches (recvmmsg) from a
 // descriptor of its own with its own read notification, and never reads through the
-// QUdpSocket (which switches its own notification off once it is not read). Elsewhere it
-// reads through the QUdpSocket on readyRead. A child of the socket.
+// QUdpSocket (which switches its own notification off once it is not read). Elsewhere, and
+// in the portable build, it reads through the QUdpSocket: on readyRead, and on a queued call
+// while datagrams may remain. A child of the socket.
 class SocketReader : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +38,15 @@ public:
 
 private:
     ReadStop readNow(int limit, const Handler& handle);
+    // Through the QUdpSocket: reads again on the next pass of the event loop.
+    void readLater();
 
     QUdpSocket* const socket;
+    const std::function<void()> readable;
     QSocketNotifier* notifier = nullptr; // null while reading through the QUdpSocket
     bool reading = false;
-#ifdef Q_OS_LINUX
+    bool readQueued = false; // through the QUdpSocket only
+#if KELTO_LINUX_NETWORK
     std::unique_ptr<DatagramBatch> batch;
     int descriptor = -1;
     int readError = 0; // errno of the last failed batch

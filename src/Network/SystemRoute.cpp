@@ -1,6 +1,8 @@
 #include "Network/SystemRoute.h"
 
-#ifdef Q_OS_LINUX
+#include "Network/NetworkPlatform.h"
+
+#if KELTO_LINUX_NETWORK
 #include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -16,7 +18,7 @@
 
 namespace KeltoManager::Network {
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
 
 namespace {
 

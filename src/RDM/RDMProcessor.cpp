@@ -6,7 +6,7 @@
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
-#include "RDM/RdmPids.h"
+#include "RDM/RdmConstants.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 
@@ -57,13 +57,6 @@ void storeAnswer(Config::I_DynamicConfig& record, quint16 pid, const QByteArray&
 
 QString displayNameOf(quint16 pid) { return FindParameterDefinition(pid).displayName; }
 
-// A background request the controller holds in its queue.
-bool waitsInController(const RDMQueuedMessage& message)
-{
-    return message.requestClass == ArtNet::RdmRequestClass::Background && !message.held && !message.sent
-           && message.sendID >= 0;
-}
-
 void registerMetaTypes()
 {
     qRegisterMetaType<KeltoManager::ArtNet::ArtRdmDevice*>();
@@ -77,7 +70,7 @@ void registerMetaTypes()
 RDMProcessor::RDMProcessor(QObject* parent) : RDMProcessor(ArtNet::ArtNet::instance(), parent) {}
 
 RDMProcessor::RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent)
-    : QObject(parent), artnet(artnet), timeoutTimer(this), pollTimer(this), identifyTimer(this)
+    : QObject(parent), artnet(artnet), scheduler(artnet), timeoutTimer(this), pollTimer(this), identifyTimer(this)
 {
     identifyTimer.setObjectName(QStringLiteral("identifyTimer"));
     registerMetaTypes();
@@ -96,17 +89,11 @@ RDMProcessor::RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent)
     pollTimer.start(kPollIntervalMs);
 }
 
-// --- Queues ---
-
-DeviceQueue* RDMProcessor::FindDeviceQueue(const ArtNet::ArtRdmDevice* device) const
-{
-    return queueByDevice.value(device, nullptr);
-}
+// --- Requests ---
 
 const QVector<RDMQueuedMessage>* RDMProcessor::messagesOf(const ArtNet::ArtRdmDevice* device) const
 {
-    const DeviceQueue* queue = FindDeviceQueue(device);
-    return queue ? &queue->messages : nullptr;
+    return scheduler.messagesOf(device);
 }
 
 const RDMDeviceModel* RDMProcessor::FindDeviceModel(const ArtNet::ArtRdmDevice* device) const
@@ -115,215 +102,31 @@ const RDMDeviceModel* RDMProcessor::FindDeviceModel(const ArtNet::ArtRdmDevice* 
     return model < 0 ? nullptr : &models.at(model);
 }
 
-int RDMProcessor::IndexOfQueued(const DeviceQueue& queue, bool custom, bool isGet, quint16 pid,
-                                const QByteArray& data) const
-{
-    for (int i = 0; i < queue.messages.size(); ++i) {
-        const RDMQueuedMessage& message = queue.messages[i];
-        if (message.custom == custom && message.isGet == isGet && message.pid == pid && message.data == data)
-            return i;
-    }
-    return -1;
-}
-
-void RDMProcessor::route(DeviceQueue& queue, RDMQueuedMessage& message)
-{
-    message.held = false;
-    message.tn = ++transactionCounter;
-    message.sendID = -1;
-    const QByteArray& uid = queue.device->uid();
-    if (message.isGet)
-        artnet.rdmGet(uid, message.pid, message.data, &message.sendID, message.tn, message.requestClass);
-    else
-        artnet.rdmSet(uid, message.pid, message.data, &message.sendID, message.tn, message.requestClass);
-    if (message.sendID >= 0)
-        queueBySendId.insert(message.sendID, &queue);
-    if (waitsInController(message))
-        ++backgroundWaiting;
-}
-
-void RDMProcessor::releaseHeld()
-{
-    while (backgroundWaiting < kBackgroundInController) {
-        const std::optional<std::pair<DeviceQueue*, quint64>> next = heldLine.takeNext();
-        if (!next)
-            return;
-        const auto [queue, serial] = *next;
-        for (RDMQueuedMessage& message : queue->messages) {
-            if (message.serial == serial && message.held) {
-                route(*queue, message);
-                break;
-            }
-        }
-    }
-}
-
-RDMQueuedMessage RDMProcessor::newMessage(quint16 pid, const QByteArray& data, bool isGet)
-{
-    RDMQueuedMessage message;
-    message.pid = pid;
-    message.data = data;
-    message.countdown = kAnswerTicks;
-    message.isGet = isGet;
-    message.serial = ++nextSerial;
-    return message;
-}
-
-void RDMProcessor::QueueMessage(DeviceQueue& queue, quint16 pid, const QByteArray& data, bool isGet,
-                                RequestClass requestClass, RequestAttempts attempts)
-{
-    if (requestClass == RequestClass::Background && queue.offline)
-        return;
-    if (!isGet) {
-        // The newest value must land last: older writes of the parameter give way.
-        for (int i = queue.messages.size() - 1; i >= 0; --i) {
-            const RDMQueuedMessage& older = queue.messages[i];
-            if (!older.custom && !older.isGet && older.pid == pid)
-                removeMessage(queue, i, true);
-        }
-    }
-    const int queued = IndexOfQueued(queue, false, isGet, pid, data);
-    if (queued >= 0) {
-        const RDMQueuedMessage& same = queue.messages[queued];
-        // Someone waits for it now: the same request waiting behind the polling moves up.
-        const bool overtakes
-            = requestClass == RequestClass::User && same.requestClass == RequestClass::Background && !same.sent;
-        if (!overtakes)
-            return;
-        removeMessage(queue, queued, true);
-    }
-    RDMQueuedMessage message = newMessage(pid, data, isGet);
-    message.requestClass = requestClass;
-    message.attempts = attempts;
-    message.countdown = quint8(kAnswerTicks << attempts.retries);
-    if (requestClass == RequestClass::Background
-        && (backgroundWaiting >= kBackgroundInController || !heldLine.empty())) {
-        message.held = true;
-        heldLine.push(queue.device->parentDevice, { &queue, message.serial });
-    } else {
-        route(queue, message);
-    }
-    queue.messages.append(message);
-}
-
-int RDMProcessor::QueueCustomMessage(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data, bool isGet)
-{
-    DeviceQueue* queue = FindDeviceQueue(device);
-    if (!queue || IndexOfQueued(*queue, true, isGet, pid, data) >= 0)
-        return -1;
-    RDMQueuedMessage message = newMessage(pid, data, isGet);
-    message.custom = true;
-    route(*queue, message);
-    // A request no node or interface took would only wait for its timeout.
-    if (message.sendID < 0) {
-        KM_WARN(kChannel, "Custom request for PID {0:#06x} to {1} not sent: no route", pid, uidText(device));
-        return -1;
-    }
-    queue->messages.append(message);
-    return message.sendID;
-}
-
-void RDMProcessor::removeMessage(DeviceQueue& queue, int index, bool cancelUnsent)
-{
-    const RDMQueuedMessage& message = queue.messages[index];
-    if (waitsInController(message))
-        --backgroundWaiting;
-    if (!message.sent && message.sendID >= 0) {
-        queueBySendId.remove(message.sendID);
-        if (cancelUnsent)
-            artnet.cancelSend(message.sendID);
-    }
-    queue.messages.remove(index);
-}
-
 int RDMProcessor::SendCustomGet(ArtNet::ArtRdmDevice* device, ushort pid, QByteArray data)
 {
-    return QueueCustomMessage(device, pid, data, true);
+    return scheduler.QueueCustomMessage(device, pid, data, true);
 }
 
 int RDMProcessor::SendCustomSet(ArtNet::ArtRdmDevice* device, ushort pid, QByteArray data)
 {
-    return QueueCustomMessage(device, pid, data, false);
+    return scheduler.QueueCustomMessage(device, pid, data, false);
 }
 
-void RDMProcessor::StartPacketTimeout(int sendID)
-{
-    // Only requests holding a send id are listed, so the -1 of datagrams no request waits
-    // for marks nothing.
-    DeviceQueue* queue = queueBySendId.take(sendID);
-    if (!queue)
-        return;
-    for (RDMQueuedMessage& message : queue->messages) {
-        if (!message.sent && message.sendID == sendID) {
-            if (waitsInController(message))
-                --backgroundWaiting;
-            message.sent = true;
-            break;
-        }
-    }
-    releaseHeld();
-}
+void RDMProcessor::StartPacketTimeout(int sendID) { scheduler.StartPacketTimeout(sendID); }
 
 void RDMProcessor::ProcessTimeout()
 {
-    QVector<RDMQueuedMessage> customTimeouts;
-    for (DeviceQueue& queue : queues) {
-        if (queue.messages.isEmpty())
-            continue;
-        QVector<RDMQueuedMessage> retries;
-        for (int i = 0; i < queue.messages.size();) {
-            RDMQueuedMessage& message = queue.messages[i];
-            if (message.held) {
-                ++i;
-                continue;
-            }
-            const bool expired = message.sent ? --message.countdown == 0 : ++message.unsentTicks >= kUnsentTicks;
-            if (!expired) {
-                ++i;
-                continue;
-            }
-            const RDMQueuedMessage old = message;
-            // An unsent one leaves the controller's queue first, so it cannot go twice.
-            removeMessage(queue, i, true);
-            if (old.custom)
-                customTimeouts.append(old);
-            else
-                retries.append(old);
-        }
-        for (const RDMQueuedMessage& old : qAsConst(retries))
-            retry(queue, old);
-    }
-    releaseHeld();
-    for (const RDMQueuedMessage& old : qAsConst(customTimeouts))
+    const QVector<RDMQueuedMessage> customTimeouts = scheduler.ProcessTimeout();
+    for (const RDMQueuedMessage& old : customTimeouts)
         Q_EMIT CustomMessageTimeout(old.sendID, old.pid);
 }
-
-void RDMProcessor::retry(DeviceQueue& queue, const RDMQueuedMessage& old)
-{
-    RequestAttempts attempts = old.attempts;
-    // One that never left is still the same request.
-    if (old.sent) {
-        if (attempts.retries >= kMaxRetries) {
-            if (mayLog(QStringLiteral("retries used up")))
-                KM_WARN(kChannel, "{0} of PID {1:#06x} to {2} dropped: no answer after {3} tries",
-                        old.isGet ? "GET" : "SET", old.pid, uidText(queue.device), kMaxRetries + 1);
-            return;
-        }
-        ++attempts.retries;
-    }
-    if (mayLog(QStringLiteral("requeue")))
-        KM_DEBUG(kChannel, "Requeueing RDM packet");
-    QueueMessage(queue, old.pid, old.data, old.isGet, old.requestClass, attempts);
-}
-
-bool RDMProcessor::mayLog(const QString& subject) { return logLimiter.allow(subject, 0); }
 
 // --- Replies ---
 
 void RDMProcessor::ProcessReply(ArtNet::ArtRdmDevice* rdmDevice, ushort PID, QByteArray data, bool ack, uchar transID,
                                 bool isGet)
 {
-    DeviceQueue* queue = FindDeviceQueue(rdmDevice);
+    DeviceQueue* queue = scheduler.FindDeviceQueue(rdmDevice);
     if (!queue)
         return;
     const quint16 pid = qbswap(quint16(PID));
@@ -344,7 +147,7 @@ void RDMProcessor::ProcessGet(DeviceQueue& queue, quint16 pid, const QByteArray&
         return;
     const RDMQueuedMessage message = queue.messages[index];
     if (message.custom) {
-        removeMessage(queue, index, false);
+        scheduler.removeMessage(queue, index, false);
         Q_EMIT CustomMessageGetResponse(message.sendID, pid, ack, data);
         return;
     }
@@ -352,7 +155,7 @@ void RDMProcessor::ProcessGet(DeviceQueue& queue, quint16 pid, const QByteArray&
         ProcessNack(queue, index, data);
         return;
     }
-    removeMessage(queue, index, false);
+    scheduler.removeMessage(queue, index, false);
     ArtNet::ArtRdmDevice* device = queue.device;
     ProcessCurrentPID(queue, pid, data, message.requestClass);
     const RDMDeviceModel* model = FindDeviceModel(device);
@@ -378,7 +181,7 @@ void RDMProcessor::ProcessNack(DeviceQueue& queue, int index, const QByteArray& 
                 kMaxReasonlessNacks);
     }
     const RequestClass requestClass = message.requestClass;
-    removeMessage(queue, index, false);
+    scheduler.removeMessage(queue, index, false);
     // A model without the list supports only what every responder must.
     const int model = models.modelOf(queue.device);
     if (pid == Pid::SupportedParameters && model >= 0 && models.at(model).supportedPids.isEmpty()) {
@@ -395,7 +198,7 @@ void RDMProcessor::ProcessSet(DeviceQueue& queue, quint16 pid, const QByteArray&
         if (candidate.held || candidate.pid != pid || candidate.tn != transID || candidate.isGet)
             continue;
         const RDMQueuedMessage message = candidate;
-        removeMessage(queue, index, false);
+        scheduler.removeMessage(queue, index, false);
         if (message.custom) {
             Q_EMIT CustomMessageSetResponse(message.sendID, pid, ack, data);
         } else if (!ack) {
@@ -408,16 +211,7 @@ void RDMProcessor::ProcessSet(DeviceQueue& queue, quint16 pid, const QByteArray&
 
 void RDMProcessor::ProcessGetAckTimer(ArtNet::ArtRdmDevice* rdmDevice, ushort PID, uchar transID)
 {
-    if (mayLog(QStringLiteral("ack timer")))
-        KM_DEBUG(kChannel, "Processing rdm timer ack");
-    DeviceQueue* queue = FindDeviceQueue(rdmDevice);
-    if (!queue)
-        return;
-    const quint16 pid = qbswap(quint16(PID));
-    for (RDMQueuedMessage& message : queue->messages) {
-        if (!message.held && message.pid == pid && message.tn == transID)
-            message.countdown = kAckTimerTicks;
-    }
+    scheduler.ProcessGetAckTimer(rdmDevice, qbswap(quint16(PID)), transID);
 }
 
 // --- Responders ---
@@ -425,14 +219,12 @@ void RDMProcessor::ProcessGetAckTimer(ArtNet::ArtRdmDevice* rdmDevice, ushort PI
 void RDMProcessor::AddRDMDevice(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDevice* artDev)
 {
     Q_UNUSED(artDev)
-    if (!dev || FindDeviceQueue(dev))
+    if (!dev || scheduler.FindDeviceQueue(dev))
         return;
     KM_INFO(kChannel, "NEW RDM DEVICE");
     Q_EMIT NewDevice(dev);
-    queues.push_back(DeviceQueue{ dev, {} });
-    DeviceQueue& queue = queues.back();
-    queueByDevice.insert(dev, &queue);
-    QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
+    DeviceQueue& queue = scheduler.addQueue(dev);
+    scheduler.QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
 }
 
 void RDMProcessor::RDMDeviceOnline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDevice* artDev)
@@ -440,31 +232,21 @@ void RDMProcessor::RDMDeviceOnline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDe
     Q_UNUSED(artDev)
     Q_EMIT RDMDeviceOnlined(dev);
     // Every listed responder is reported online about once a second.
-    if (offlineQueues == 0)
+    if (!scheduler.anyOffline())
         return;
-    DeviceQueue* queue = FindDeviceQueue(dev);
-    if (!queue || !queue->offline)
+    DeviceQueue* queue = scheduler.FindDeviceQueue(dev);
+    if (!queue || !scheduler.markOnline(*queue))
         return;
-    queue->offline = false;
-    --offlineQueues;
     // It may have changed while it was away; the answer brings what its model still lacks.
-    QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
+    scheduler.QueueMessage(*queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
 }
 
 void RDMProcessor::RDMDeviceOffline(ArtNet::ArtRdmDevice* dev, ArtNet::I_ArtNetDevice* artDev)
 {
     Q_UNUSED(artDev)
     Q_EMIT RDMDeviceOfflined(dev);
-    DeviceQueue* queue = FindDeviceQueue(dev);
-    if (!queue || queue->offline)
-        return;
-    queue->offline = true;
-    ++offlineQueues;
-    for (int i = queue->messages.size() - 1; i >= 0; --i) {
-        if (queue->messages[i].requestClass == RequestClass::Background)
-            removeMessage(*queue, i, true);
-    }
-    releaseHeld();
+    if (DeviceQueue* queue = scheduler.FindDeviceQueue(dev))
+        scheduler.markOffline(*queue);
 }
 
 // --- Answers and models ---
@@ -534,7 +316,7 @@ void RDMProcessor::applyToModel(int model, quint16 pid, const ArtNet::ArtRdmDevi
     const RDMDeviceModel& shared = models.at(model);
     const auto raw = shared.rawAnswers.constFind(pid);
     for (ArtNet::ArtRdmDevice* member : members) {
-        DeviceQueue* queue = FindDeviceQueue(member);
+        DeviceQueue* queue = scheduler.FindDeviceQueue(member);
         if (!queue)
             continue;
         if (member != answering && raw != shared.rawAnswers.constEnd())
@@ -583,7 +365,7 @@ void RDMProcessor::dropAnsweredRequests(DeviceQueue& queue, const RDMDeviceModel
             break;
         }
         if (answered)
-            removeMessage(queue, i, true);
+            scheduler.removeMessage(queue, i, true);
     }
 }
 
@@ -602,7 +384,7 @@ void RDMProcessor::ProcessNextMessage(DeviceQueue& queue, quint16 pid, RequestCl
         return;
     if (pid == Pid::DeviceInfo) {
         if (models.at(model).supportedPids.isEmpty())
-            QueueMessage(queue, Pid::SupportedParameters, QByteArray(), true, requestClass);
+            scheduler.QueueMessage(queue, Pid::SupportedParameters, QByteArray(), true, requestClass);
         askListedParameters(queue, true, requestClass);
     } else if (pid == Pid::SupportedParameters) {
         askListedParameters(queue, true, requestClass);
@@ -618,7 +400,7 @@ void RDMProcessor::askListedParameters(DeviceQueue& queue, bool modelWide, Reque
     // Optional parameters are asked for only once the responder has listed them.
     if (shared.supportedPids.isEmpty())
         return;
-    auto ask = [&](quint16 pid, const QByteArray& data) { QueueMessage(queue, pid, data, true, requestClass); };
+    auto ask = [&](quint16 pid, const QByteArray& data) { scheduler.QueueMessage(queue, pid, data, true, requestClass); };
     if (modelWide) {
         for (const quint16 pid : { Pid::ManufacturerLabel, Pid::DeviceModelDescription }) {
             if (shared.supportedPids.contains(pid) && !shared.rawAnswers.contains(pid))
@@ -639,7 +421,7 @@ void RDMProcessor::askListedParameters(DeviceQueue& queue, bool modelWide, Reque
 
 void RDMProcessor::PollDevices()
 {
-    for (DeviceQueue& queue : queues) {
+    for (DeviceQueue& queue : scheduler.deviceQueues()) {
         if (queue.offline)
             continue;
         // A responder still waiting for the last round's requests to leave is not asked more:
@@ -648,13 +430,13 @@ void RDMProcessor::PollDevices()
         for (const RDMQueuedMessage& message : qAsConst(queue.messages))
             waiting = waiting || (message.requestClass == RequestClass::Background && !message.sent);
         if (!waiting)
-            QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
+            scheduler.QueueMessage(queue, Pid::DeviceInfo, QByteArray(), true, RequestClass::Background);
     }
 }
 
 void RDMProcessor::RDMIdentifyDevice(ArtNet::ArtRdmDevice* device, bool toggle)
 {
-    if (!FindDeviceQueue(device))
+    if (!scheduler.FindDeviceQueue(device))
         return;
     if (toggle) {
         identifying.append(device);
@@ -670,15 +452,15 @@ void RDMProcessor::RDMIdentifyDevice(ArtNet::ArtRdmDevice* device, bool toggle)
 void RDMProcessor::QueueDeviceIdentifying()
 {
     for (ArtNet::ArtRdmDevice* device : qAsConst(identifying)) {
-        if (DeviceQueue* queue = FindDeviceQueue(device))
-            QueueMessage(*queue, Pid::IdentifyDevice, QByteArray(), true, RequestClass::User);
+        if (DeviceQueue* queue = scheduler.FindDeviceQueue(device))
+            scheduler.QueueMessage(*queue, Pid::IdentifyDevice, QByteArray(), true, RequestClass::User);
     }
 }
 
 void RDMProcessor::queueSet(ArtNet::ArtRdmDevice* device, quint16 pid, const QByteArray& data)
 {
-    if (DeviceQueue* queue = FindDeviceQueue(device))
-        QueueMessage(*queue, pid, data, false, RequestClass::User);
+    if (DeviceQueue* queue = scheduler.FindDeviceQueue(device))
+        scheduler.QueueMessage(*queue, pid, data, false, RequestClass::User);
 }
 
 void RDMProcessor::queueReadBack(DeviceQueue& queue, quint16 pid)
@@ -687,9 +469,9 @@ void RDMProcessor::queueReadBack(DeviceQueue& queue, quint16 pid)
     for (int i = queue.messages.size() - 1; i >= 0; --i) {
         const RDMQueuedMessage& message = queue.messages[i];
         if (!message.custom && message.isGet && message.pid == pid)
-            removeMessage(queue, i, true);
+            scheduler.removeMessage(queue, i, true);
     }
-    QueueMessage(queue, pid, QByteArray(), true, RequestClass::User);
+    scheduler.QueueMessage(queue, pid, QByteArray(), true, RequestClass::User);
 }
 
 void RDMProcessor::SetConfigPanels(const QVector<UI::RDMDeviceConfigModel>& panels)
@@ -708,7 +490,7 @@ void RDMProcessor::SetConfigPanels(const QVector<UI::RDMDeviceConfigModel>& pane
 
 void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int value)
 {
-    DeviceQueue* queue = FindDeviceQueue(device);
+    DeviceQueue* queue = scheduler.FindDeviceQueue(device);
     if (!queue)
         return;
     const int size = FindParameterDefinition(PID).set.requestPdlMin;
@@ -718,7 +500,7 @@ void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int
     }
     QByteArray data(size, '\0');
     Wire::ByteWriter(data).be(0, size, quint32(value));
-    QueueMessage(*queue, PID, data, false, RequestClass::User);
+    scheduler.QueueMessage(*queue, PID, data, false, RequestClass::User);
     const RDMDeviceModel* model = FindDeviceModel(device);
     if (readBackPids.contains(PID) && model && model->supportedPids.contains(PID))
         queueReadBack(*queue, PID);
@@ -727,7 +509,7 @@ void RDMProcessor::SetRDMConfigInt(ArtNet::ArtRdmDevice* device, ushort PID, int
 
 void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, QString text)
 {
-    DeviceQueue* queue = FindDeviceQueue(device);
+    DeviceQueue* queue = scheduler.FindDeviceQueue(device);
     if (!queue)
         return;
     const QVector<RDMParameterField>& request = FindParameterDefinition(PID).set.request;
@@ -748,13 +530,13 @@ void RDMProcessor::SetRDMConfigString(ArtNet::ArtRdmDevice* device, ushort PID, 
             --cut;
         data.truncate(cut);
     }
-    QueueMessage(*queue, PID, data, false, RequestClass::User);
+    scheduler.QueueMessage(*queue, PID, data, false, RequestClass::User);
     queueReadBack(*queue, Pid::DeviceInfo);
 }
 
 void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device, QVector<UI::RDMDeviceConfigModel> configModels)
 {
-    DeviceQueue* queue = FindDeviceQueue(device);
+    DeviceQueue* queue = scheduler.FindDeviceQueue(device);
     const RDMDeviceModel* model = FindDeviceModel(device);
     if (!queue || !model || model->supportedPids.isEmpty()
         || !device->config()->hasField(QStringLiteral("Device Info")))
@@ -765,7 +547,7 @@ void RDMProcessor::QueueDeviceConfigs(ArtNet::ArtRdmDevice* device, QVector<UI::
             const quint16 pid = row.pid();
             // DEVICE_INFO and the model description are fetched for every responder anyway.
             if (pid != Pid::DeviceInfo && pid != Pid::DeviceModelDescription && current.supportedPids.contains(pid))
-                QueueMessage(*queue, pid, QByteArray(), true, RequestClass::User);
+                scheduler.QueueMessage(*queue, pid, QByteArray(), true, RequestClass::User);
             else
                 Q_EMIT UpdateDeviceConfig(device, current, pid);
         }

@@ -6,6 +6,8 @@
 namespace KeltoManager::USB::RdmFrames {
 namespace {
 
+using RDM::kUidSize;
+
 // DISC_UNIQUE_BRANCH answers.
 constexpr quint8 kPreambleByte = 0xFE;
 constexpr quint8 kPreambleAlternative = 0xFF;
@@ -35,19 +37,19 @@ std::optional<QByteArray> buildRequest(const QByteArray& destination, quint8 com
                                        const QByteArray& parameterData, quint8 transactionNumber)
 {
     const std::optional<QByteArray> message
-        = ArtNet::Packets::buildRdmMessage(destination, commandClass, pid, parameterData, transactionNumber);
+        = RDM::buildRdmMessage(destination, commandClass, pid, parameterData, transactionNumber);
     if (!message)
         return std::nullopt;
-    return QByteArray(1, char(kStartCode)) + *message;
+    return QByteArray(1, char(RDM::kStartCode)) + *message;
 }
 
-std::optional<ArtNet::Packets::RdmReply> parseResponse(const QByteArray& read)
+std::optional<RDM::RdmReply> parseResponse(const QByteArray& read)
 {
-    static const char kMarker[] = { char(kStartCode), char(kSubStartCode) };
+    static const char kMarker[] = { char(RDM::kStartCode), char(RDM::kSubStartCode) };
     const int start = read.indexOf(QByteArray::fromRawData(kMarker, sizeof(kMarker)));
     if (start < 0)
         return std::nullopt;
-    return ArtNet::Packets::parseRdmMessage(read, start + 1, true);
+    return RDM::parseRdmMessage(read, start + 1, true);
 }
 
 QByteArray encodeBranchBounds(quint64 lower, quint64 upper)

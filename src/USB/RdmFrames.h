@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArtNet/Packets/ArtNetPackets.h"
+#include "RDM/RdmMessage.h"
 
 #include <QByteArray>
 
@@ -10,26 +10,8 @@
 // responses, and the discovery answers. No I/O here.
 namespace KeltoManager::USB::RdmFrames {
 
-constexpr quint8 kStartCode = 0xCC;
-constexpr quint8 kSubStartCode = 0x01;
+// A DMX frame's START code; an RDM frame starts with RDM::kStartCode.
 constexpr quint8 kDmxStartCode = 0x00;
-constexpr int kUidSize = 6;
-
-// Those the Art-Net road shares are taken from its layouts.
-namespace CommandClass {
-constexpr quint8 Discovery = 0x10;
-constexpr quint8 DiscoveryResponse = 0x11;
-constexpr quint8 Get = ArtNet::Packets::Rdm::GetCommand;
-constexpr quint8 GetResponse = ArtNet::Packets::Rdm::GetCommandResponse;
-constexpr quint8 Set = ArtNet::Packets::Rdm::SetCommand;
-constexpr quint8 SetResponse = Set + 1;
-} // namespace CommandClass
-
-namespace Pid {
-constexpr quint16 DiscUniqueBranch = 0x0001;
-constexpr quint16 DiscMute = 0x0002;
-constexpr quint16 DiscUnMute = 0x0003;
-} // namespace Pid
 
 // UIDs as 48-bit numbers, manufacturer id in the high 16 bits.
 constexpr quint64 kLowestUid = 0;
@@ -46,7 +28,7 @@ std::optional<QByteArray> buildRequest(const QByteArray& destination, quint8 com
 // The response in what a read delivered: from the first START code and sub-START code on
 // (a break seen as a 0x00 byte, or noise, may come first). None unless 26 + PDL bytes follow
 // and the checksum is right.
-std::optional<ArtNet::Packets::RdmReply> parseResponse(const QByteArray& read);
+std::optional<RDM::RdmReply> parseResponse(const QByteArray& read);
 
 // DISC_UNIQUE_BRANCH parameter data: the lower, then the upper bound, high byte first.
 QByteArray encodeBranchBounds(quint64 lower, quint64 upper);

@@ -14,7 +14,7 @@ USBRDMQueueEntry discoveryEntry(const QByteArray& uid, quint16 pid, const QByteA
 {
     USBRDMQueueEntry entry;
     entry.uid = uid;
-    entry.commandClass = RdmFrames::CommandClass::Discovery;
+    entry.commandClass = RDM::CommandClass::Discovery;
     entry.pid = pid;
     entry.data = data;
     entry.expectReply = expectReply;
@@ -52,7 +52,7 @@ bool USBDiscovery::start()
     stack.clear();
     // Twice: an un-mute has no answer to tell that it arrived.
     for (int i = 0; i < 2; ++i)
-        queue.append(discoveryEntry(RdmFrames::broadcastUid(), RdmFrames::Pid::DiscUnMute, QByteArray(), false));
+        queue.append(discoveryEntry(RdmFrames::broadcastUid(), RDM::Pid::DiscUnMute, QByteArray(), false));
     stack.append({ RdmFrames::kLowestUid, RdmFrames::kHighestUid, 0 });
     queueBranch(RdmFrames::kLowestUid, RdmFrames::kHighestUid, false);
     return true;
@@ -84,17 +84,17 @@ void USBDiscovery::handleReply(const QByteArray& reply, const USBRDMQueueEntry& 
         finish();
         return;
     }
-    if (request.pid == RdmFrames::Pid::DiscMute)
+    if (request.pid == RDM::Pid::DiscMute)
         handleMuteReply(reply, request.uid);
-    else if (request.pid == RdmFrames::Pid::DiscUniqueBranch)
+    else if (request.pid == RDM::Pid::DiscUniqueBranch)
         handleBranchReply(reply, request);
 }
 
 void USBDiscovery::handleMuteReply(const QByteArray& reply, const QByteArray& mutedUid)
 {
-    const std::optional<ArtNet::Packets::RdmReply> response = RdmFrames::parseResponse(reply);
-    if (response && response->commandClass == RdmFrames::CommandClass::DiscoveryResponse
-        && qbswap(response->swappedPid) == RdmFrames::Pid::DiscMute
+    const std::optional<RDM::RdmReply> response = RdmFrames::parseResponse(reply);
+    if (response && response->commandClass == RDM::CommandClass::DiscoveryResponse
+        && qbswap(response->swappedPid) == RDM::Pid::DiscMute
         && response->sourceUid == mutedUid) {
         addDevice(mutedUid);
         fullRangeProbe = true;
@@ -167,7 +167,7 @@ std::optional<QByteArray> USBDiscovery::takeableAnswer(const QByteArray& reply, 
 
 void USBDiscovery::sendMute(const QByteArray& uid)
 {
-    queue.append(discoveryEntry(uid, RdmFrames::Pid::DiscMute, QByteArray(), true));
+    queue.append(discoveryEntry(uid, RDM::Pid::DiscMute, QByteArray(), true));
     if (log.allow(QStringLiteral("sending mute")))
         KM_DEBUG(kChannel, "SENDING MUTE PACKED YES");
 }
@@ -239,7 +239,7 @@ void USBDiscovery::checkSpecificBranch()
 
 void USBDiscovery::queueBranch(quint64 lower, quint64 upper, bool front)
 {
-    const USBRDMQueueEntry entry = discoveryEntry(RdmFrames::broadcastUid(), RdmFrames::Pid::DiscUniqueBranch,
+    const USBRDMQueueEntry entry = discoveryEntry(RdmFrames::broadcastUid(), RDM::Pid::DiscUniqueBranch,
                                                   RdmFrames::encodeBranchBounds(lower, upper), true);
     if (front)
         queue.prepend(entry);

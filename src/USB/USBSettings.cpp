@@ -24,8 +24,15 @@ USBSettings& USBSettings::instance()
 }
 
 USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings,
-                         Logging::WarningLimiter::Clock logClock, QObject* parent)
-    : QObject(parent), artNet(artNet), ports(ports), timings(timings), logLimiter(std::move(logClock))
+                         Logging::WarningLimiter::Clock logClock, PortFactory makePort, QObject* parent)
+    : QObject(parent),
+      artNet(artNet),
+      ports(ports),
+      timings(timings),
+      makePort(makePort ? std::move(makePort) : PortFactory([this](const SerialPortEntry& entry) {
+          return std::make_unique<QtSerial>(entry, this->ports, logLimiter, this->timings);
+      })),
+      logLimiter(std::move(logClock))
 {
     qRegisterMetaType<KeltoManager::USB::USBDevice*>();
     qRegisterMetaType<KeltoManager::USB::USBNode*>();
@@ -47,8 +54,7 @@ QList<SerialPortEntry> USBSettings::ListPorts() const { return ListSerialPorts(p
 
 bool USBSettings::TestPort(const SerialPortEntry& entry) const
 {
-    QtSerial probe(entry, ports, logLimiter, timings);
-    return probe.OpenSerial();
+    return makePort(entry)->OpenSerial();
 }
 
 USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
@@ -58,12 +64,8 @@ USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
             return node;
     }
     auto* node = new USBNode;
-    const I_PortEnumerator& portList = ports;
-    const SerialTimings waits = timings;
-    Logging::WarningLimiter& limiter = logLimiter;
     node->device = new USBDevice(
-        entry, [entry, &portList, &limiter, waits] { return std::make_unique<QtSerial>(entry, portList, limiter, waits); },
-        limiter, this);
+        entry, [entry, factory = makePort] { return factory(entry); }, logLimiter, this);
     // Queued: the device must not be deleted inside its own signal.
     connect(node->device, &USBDevice::DestroyDevice, this, &USBSettings::DestroyDevice, Qt::QueuedConnection);
     connect(node->device, &USBDevice::StateChanged, this,

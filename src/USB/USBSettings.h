@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class I_ArtNet;
 namespace KeltoManager::USB {
 
 class I_PortEnumerator;
+class SerialAPI;
 class USBDevice;
 
 // The USB DMX/RDM interfaces the program holds, one per serial number, each listed with the
@@ -31,10 +33,13 @@ public:
     // The process-wide register on the system's ports and the process-wide Art-Net controller.
     static USBSettings& instance();
 
+    // Makes the serial port of a listed interface, on the thread that uses it.
+    using PortFactory = std::function<std::unique_ptr<SerialAPI>(const SerialPortEntry& entry)>;
+
     // `logClock` paces the lines that the interfaces' frames, discovery steps and open tests
-    // repeat (empty: a clock of the register's own).
+    // repeat (empty: a clock of the register's own). `makePort` empty: the system's ports.
     USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
-                Logging::WarningLimiter::Clock logClock = {}, QObject* parent = nullptr);
+                Logging::WarningLimiter::Clock logClock = {}, PortFactory makePort = {}, QObject* parent = nullptr);
     ~USBSettings() override;
 
     // The ports that can be USB interfaces (those with a serial number).
@@ -72,6 +77,7 @@ private:
     ArtNet::I_ArtNet& artNet;
     const I_PortEnumerator& ports;
     const SerialTimings timings;
+    const PortFactory makePort;
     // Shared by the GUI thread's open tests and every interface's worker thread.
     mutable Logging::WarningLimiter logLimiter;
     QVector<USBNode*> nodes;

@@ -1,7 +1,7 @@
 #include "USB/USBWorker.h"
 
-#include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
+#include "RDM/RdmConstants.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBNodeMode.h"
 #include "Wire/ByteReader.h"
@@ -39,6 +39,11 @@ USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Log
       discoveryTimer(new QTimer(this))
 {
     clock.start();
+    // Named, so that tests can fire them.
+    dmxTimer->setObjectName(QStringLiteral("dmxTimer"));
+    queueTimer->setObjectName(QStringLiteral("queueTimer"));
+    ackTimer->setObjectName(QStringLiteral("ackTimer"));
+    discoveryTimer->setObjectName(QStringLiteral("discoveryTimer"));
     dmxTimer->setTimerType(Qt::PreciseTimer);
     queueTimer->setTimerType(Qt::PreciseTimer);
     connect(dmxTimer, &QTimer::timeout, this, &USBWorker::sendDmxFrame);
@@ -89,7 +94,7 @@ void USBWorker::StartWorker()
 {
     discardQueue();
     search.reset();
-    announcedAnswers = ArtNet::AckTimerList();
+    announcedAnswers = RDM::AckTimerList();
     overflow.clear();
     lineLost = false;
     if (!OpenDevice()) {
@@ -244,24 +249,24 @@ void USBWorker::ProcessRead(const QByteArray& reply, const USBRDMQueueEntry& req
 
 void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry& request)
 {
-    const std::optional<ArtNet::Packets::RdmReply> response = RdmFrames::parseResponse(reply);
+    const std::optional<RDM::RdmReply> response = RdmFrames::parseResponse(reply);
     // Only the responder asked answers on the line; anything else is a late or stray frame.
     if (!response || response->sourceUid != request.uid)
         return;
     const QByteArray& uid = response->sourceUid;
     Q_EMIT ResponderAnswered(artDevice.load(), uid);
-    const bool isGet = response->commandClass == RdmFrames::CommandClass::GetResponse;
-    if (!isGet && response->commandClass != RdmFrames::CommandClass::SetResponse)
+    const bool isGet = response->commandClass == RDM::CommandClass::GetResponse;
+    if (!isGet && response->commandClass != RDM::CommandClass::SetResponse)
         return;
     const quint16 pid = qbswap(response->swappedPid);
     const quint8 tn = response->transactionNumber;
     releaseStaleOverflow();
-    namespace Response = ArtNet::Packets::Rdm::ResponseType;
+    namespace Response = RDM::ResponseType;
     switch (response->responseType) {
     case Response::AckTimer: {
         // E1.20's estimate in 100 ms units; missing bytes read as 0.
         const quint16 estimate = Wire::ByteReader(response->parameterData).u16be(0);
-        announcedAnswers.add(ArtNet::AckTimerEntry{ QHostAddress(), 0, uid, estimate, tn });
+        announcedAnswers.add(RDM::AckTimerEntry{ QHostAddress(), 0, uid, estimate, tn });
         if (!ackTimer->isActive())
             ackTimer->start(kAckTimerTickMs);
         Q_EMIT AckTimer(artDevice.load(), uid, response->swappedPid, tn);
@@ -271,14 +276,14 @@ void USBWorker::processResponse(const QByteArray& reply, const USBRDMQueueEntry&
         if (!overflow[uid].append(pid, tn, response->parameterData, clock.elapsed())) {
             if (log.allow(QStringLiteral("overflow cap")))
                 KM_WARN(kChannel, "Answer for PID {0:#06x} runs past {1} bytes; dropped", pid,
-                        ArtNet::OverflowGather::kMaxBytes);
+                        RDM::OverflowGather::kMaxBytes);
             return;
         }
         // The same request again fetches the next part; nothing new waits for it.
         USBRDMQueueEntry again = request;
-        if (request.commandClass != RdmFrames::CommandClass::Get)
+        if (request.commandClass != RDM::CommandClass::Get)
             again.data.clear();
-        again.commandClass = RdmFrames::CommandClass::Get;
+        again.commandClass = RDM::CommandClass::Get;
         again.tn = tn;
         again.sendID = -1;
         sendQueue.prepend(again);
@@ -317,7 +322,7 @@ void USBWorker::releaseStaleOverflow()
 
 void USBWorker::ackTimerTick()
 {
-    const std::optional<ArtNet::AckTimerEntry> due = announcedAnswers.tick();
+    const std::optional<RDM::AckTimerEntry> due = announcedAnswers.tick();
     if (announcedAnswers.entries().isEmpty())
         ackTimer->stop();
     if (!due)
@@ -325,9 +330,9 @@ void USBWorker::ackTimerTick()
     // Fetched with the number of the request the ACK_TIMER answered.
     USBRDMQueueEntry fetch;
     fetch.uid = due->uid;
-    fetch.commandClass = RdmFrames::CommandClass::Get;
-    fetch.pid = ArtNet::Packets::Rdm::QueuedMessagePid;
-    fetch.data = QByteArray(1, char(ArtNet::Packets::Rdm::StatusError));
+    fetch.commandClass = RDM::CommandClass::Get;
+    fetch.pid = RDM::Pid::QueuedMessage;
+    fetch.data = QByteArray(1, char(RDM::StatusType::Error));
     fetch.tn = due->tn;
     sendQueue.append(fetch);
 }

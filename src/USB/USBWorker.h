@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArtNet/Rdm/AckTimerList.h"
-#include "ArtNet/Rdm/OverflowGather.h"
+#include "RDM/AckTimerList.h"
+#include "RDM/OverflowGather.h"
 #include "DMX/DmxOutputBuffer.h"
 #include "Logging/WarningLimiter.h"
 #include "USB/SerialAPI/SerialAPI.h"
@@ -127,9 +127,9 @@ private:
     const Logging::LimiterScope log;
     USBRdmQueue sendQueue;
     USBDiscovery search;
-    ArtNet::AckTimerList announcedAnswers;
+    RDM::AckTimerList announcedAnswers;
     // ACK_OVERFLOW parts per responder, kept apart by parameter.
-    QHash<QByteArray, ArtNet::OverflowGather> overflow;
+    QHash<QByteArray, RDM::OverflowGather> overflow;
     QElapsedTimer clock;
     QTimer* const dmxTimer;
     QTimer* const queueTimer;

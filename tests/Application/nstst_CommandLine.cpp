@@ -1,9 +1,8 @@
 #include "Application/Application.h"
 #include "common/NetLab.h"
+#include "common/ProgramRun.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -52,15 +51,10 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, effect);
-        QTemporaryDir work;
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-        env.insert(QStringLiteral("TMPDIR"), work.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setWorkingDirectory(work.path());
-        child.start(QCoreApplication::applicationFilePath(), arguments);
+        KeltoTest::ProgramRun run;
+        run.environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        QVERIFY(run.start(QCoreApplication::applicationFilePath(), arguments, QString(), run.work.path()));
+        QProcess& child = run.process;
         QVERIFY(child.waitForFinished(30000));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
         const auto match = QRegularExpression(QStringLiteral("^OPTIONS (.*)$"), QRegularExpression::MultilineOption).match(out);

@@ -1,8 +1,8 @@
 #include "common/NetLab.h"
+#include "common/ProgramRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,22 +11,12 @@
 class TestStartup : public QObject {
     Q_OBJECT
 
-    struct Run {
-        QTemporaryDir work;
-        QTemporaryDir temp;
-        QProcess process;
-    };
+    using Run = KeltoTest::ProgramRun;
 
     static void start(Run& run, const QStringList& arguments, const QString& workFolder = QString(),
                       const QString& tempFolder = QString())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tempFolder.isEmpty() ? run.temp.path() : tempFolder);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        run.process.setProcessEnvironment(env);
-        run.process.setWorkingDirectory(workFolder.isEmpty() ? run.work.path() : workFolder);
-        run.process.start(QStringLiteral(KELTO_APP_BINARY), arguments);
-        QVERIFY(run.process.waitForStarted());
+        QVERIFY(run.start(QStringLiteral(KELTO_APP_BINARY), arguments, workFolder, tempFolder));
     }
 
     static QString waitForLogFile(const QString& folder, const QString& needle)
@@ -53,11 +43,7 @@ class TestStartup : public QObject {
         return QString();
     }
 
-    static void stop(Run& run)
-    {
-        run.process.kill();
-        run.process.waitForFinished();
-    }
+    static void stop(Run& run) { run.stop(); }
 
 private Q_SLOTS:
     void initTestCase() { KELTO_REQUIRE_LAB(); }

@@ -3,10 +3,10 @@
 #include "common/LogCapture.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -18,14 +18,13 @@ namespace {
 // A worker that ignores quit() until released, as one stuck in a blocking write would.
 class StuckThread : public QThread {
 public:
-    std::atomic<bool> release{ false };
+    void release() { gate.release(); }
 
 protected:
-    void run() override
-    {
-        while (!release.load())
-            QThread::msleep(2);
-    }
+    void run() override { gate.acquire(); }
+
+private:
+    QSemaphore gate;
 };
 
 } // namespace
@@ -92,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(stuckNames, reported);
         for (const auto& thread : threads) {
             if (auto* stuck = dynamic_cast<StuckThread*>(thread.get())) {
-                stuck->release = true;
+                stuck->release();
                 stuck->wait();
             } else if (thread) {
                 QVERIFY(thread->isFinished() || !thread->isRunning());
@@ -118,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(!registry.stopAll(2000));
         const qint64 waited = clock.elapsed();
         for (auto& thread : threads) {
-            thread->release = true;
+            thread->release();
             thread->wait();
         }
         QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));

@@ -4,6 +4,7 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "ArtNet/RepeatFilter.h"
 #include "Logging/Logging.h"
+#include "common/ArtNetBench.h"
 #include "common/FakeLoopTime.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
@@ -44,28 +45,18 @@ QTimer* onlineTimerOf(I_ArtNetDevice* device) { return device->findChild<QTimer*
 void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
 const QByteArray kMacB = QByteArray::fromHex("02aa00000002");
 
-// A controller on the fake network; datagrams arrive through the network's notifier, as
-// they would from the socket layer, and the clocks (the controller's and the network's
-// listening clock) are set by hand.
-struct Bench {
-    KeltoTest::FakeNetworkAccess network;
-    KeltoTest::FakeZenthra zenthra;
-    qint64 nowMs = 100000;
-    ArtNet controller{ network, &zenthra };
+// The shared bench, with the network's listening clock on the bench's clock too.
+struct Bench : KeltoTest::ArtNetBench {
     QSignalSpy added{ &controller, &I_ArtNet::ArtDeviceAdded };
     QSignalSpy online{ &controller, &I_ArtNet::ArtDeviceOnline };
     QSignalSpy offline{ &controller, &I_ArtNet::ArtDeviceOffline };
     QSignalSpy dmx{ &controller, &I_ArtNet::ArtDmxData };
 
-    Bench()
-    {
-        controller.setClock([this] { return nowMs; });
-        network.listeningClock = [this] { return nowMs; };
-    }
+    Bench() { network.listeningClock = [this] { return nowMs; }; }
 
     void receive(const QByteArray& data, const QHostAddress& sender, quint16 destinationPort = Packets::kPort)
     {
-        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender, destinationPort));
+        deliver(data, sender, destinationPort);
     }
     // A poll cycle later: far outside the repeat filter's window.
     void later() { nowMs += 4000; }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using namespace KeltoManager::ArtNet;
+namespace RDM = KeltoManager::RDM;
 
 using KeltoTest::describe;
 
@@ -90,11 +91,11 @@ private Q_SLOTS:
             << QByteArray::fromHex("4172742d4e6574000082000e000000000000000000020107000000000000000000000000000000000000"
                                    "0000000000000000000000000000");
         QTest::newRow("ArtRdm GET DEVICE_INFO, PDL 0")
-            << *Packets::buildRdm(0x0102, QByteArray::fromHex("123456789abc"), Packets::Rdm::GetCommand, 0x0060, {}, 5)
+            << *Packets::buildRdm(0x0102, QByteArray::fromHex("123456789abc"), RDM::CommandClass::Get, 0x0060, {}, 5)
             << QByteArray::fromHex("4172742d4e6574000083000e0100000000000000000100020118123456789abc7ff04b4d00010501000000"
                                    "2000600005dd00");
         QTest::newRow("ArtRdm SET, PDL 3")
-            << *Packets::buildRdm(0x7F05, QByteArray::fromHex("7ff000000042"), Packets::Rdm::SetCommand, 0x00F0,
+            << *Packets::buildRdm(0x7F05, QByteArray::fromHex("7ff000000042"), RDM::CommandClass::Set, 0x00F0,
                                   QByteArray::fromHex("0102ff"), 0xFE)
             << QByteArray::fromHex("4172742d4e6574000083000e0100000000000000007f0005011b7ff0000000427ff04b4d0001fe01000000"
                                    "3000f0030102ff07c500");
@@ -134,21 +135,13 @@ private Q_SLOTS:
     void rdmParameterDataLimit()
     {
         const QByteArray uid = QByteArray::fromHex("123456789abc");
-        const std::optional<QByteArray> longest = Packets::buildRdm(0, uid, Packets::Rdm::SetCommand, 0x8000, QByteArray(231, 'x'), 1);
+        const std::optional<QByteArray> longest = Packets::buildRdm(0, uid, RDM::CommandClass::Set, 0x8000, QByteArray(231, 'x'), 1);
         QVERIFY(longest);
         QCOMPARE(longest->size(), 50 + 231);
         QCOMPARE(quint8(longest->at(25)), quint8(255)); // message length
         QCOMPARE(quint8(longest->at(46)), quint8(231)); // PDL
-        QVERIFY(!Packets::buildRdm(0, uid, Packets::Rdm::SetCommand, 0x8000, QByteArray(232, 'x'), 1));
-        QVERIFY(!Packets::buildRdmMessage(uid, Packets::Rdm::SetCommand, 0x8000, QByteArray(232, 'x'), 1));
-    }
-
-    void sourceUidIsInThePrototypeRange()
-    {
-        const QByteArray uid = Packets::rdmSourceUid();
-        QCOMPARE(uid.size(), 6);
-        const int manufacturer = (quint8(uid[0]) << 8) | quint8(uid[1]);
-        QVERIFY(manufacturer >= 0x7FF0 && manufacturer <= 0x7FFF);
+        QVERIFY(!Packets::buildRdm(0, uid, RDM::CommandClass::Set, 0x8000, QByteArray(232, 'x'), 1));
+        QVERIFY(!RDM::buildRdmMessage(uid, RDM::CommandClass::Set, 0x8000, QByteArray(232, 'x'), 1));
     }
 
     void validityCheck_data()
@@ -292,7 +285,7 @@ private Q_SLOTS:
 
     void rdmReply()
     {
-        const std::optional<Packets::RdmReply> reply = Packets::parseRdm(rdmReplyFixture(QByteArray::fromHex("0102"), 3));
+        const std::optional<RDM::RdmReply> reply = Packets::parseRdm(rdmReplyFixture(QByteArray::fromHex("0102"), 3));
         QVERIFY(reply);
         QCOMPARE(reply->sourceUid, QByteArray::fromHex("123456789abc"));
         QCOMPARE(reply->transactionNumber, quint8(9));

@@ -4,6 +4,7 @@
 #include "ArtNet/Packets/ArtNetPackets.h"
 #include "Logging/Logging.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
+#include "common/ArtNetBench.h"
 #include "common/FakeNetworkAccess.h"
 #include "common/FakeUsbRdmInterface.h"
 #include "common/FakeZenthra.h"
@@ -20,13 +21,13 @@
 #include <memory>
 
 using namespace KeltoManager::ArtNet;
+namespace RDM = KeltoManager::RDM;
 using KeltoManager::ArtNet::SendQueue;
 using KeltoTest::ArtNetNodeSim;
 using KeltoTest::ArtNetRdmPorts;
 using KeltoTest::ArtNetSimNode;
 using KeltoTest::FakeZenthraDevice;
 using KeltoTest::RdmSimResponder;
-using KeltoManager::Logging::WarningLimiter;
 namespace E120 = KeltoTest::E120;
 
 namespace {
@@ -56,11 +57,7 @@ SentRdm readRdm(const QNetworkDatagram& datagram)
 
 // A controller on the fake network with Art-Net nodes that have simulated RDM ports. The send
 // queue is run by hand; ArtRdm that reaches a simulated node is answered by its responder.
-struct Rig {
-    KeltoTest::FakeNetworkAccess network;
-    KeltoTest::FakeZenthra zenthra;
-    qint64 nowMs = 100000;
-    ArtNet controller{ network, &zenthra };
+struct Rig : KeltoTest::ArtNetBench {
     std::map<QString, ArtNetRdmPorts> nodes;
     QSignalSpy added{ &controller, &I_ArtNet::ArtRDMDeviceAdded };
     QSignalSpy online{ &controller, &I_ArtNet::ArtRDMDeviceOnline };
@@ -69,7 +66,6 @@ struct Rig {
     QSignalSpy ackTimerReplies{ &controller, &I_ArtNet::RDM_GET_ACK_TIMER_REPLY };
     QSignalSpy sentIds{ &controller, &I_ArtNet::SentPacket };
 
-    Rig() { controller.setClock([this] { return nowMs; }); }
     // As the USB side does it: an interface leaves the list before it is deleted.
     ~Rig()
     {
@@ -95,11 +91,7 @@ struct Rig {
     std::vector<std::unique_ptr<I_ArtNetDevice>> usbLines;
 
     // Each datagram arrives after the repeat filter's window of the one before.
-    void receive(const QByteArray& data, const QHostAddress& sender)
-    {
-        nowMs += 250;
-        Q_EMIT network.notifier.ReceivedPacket(ArtNetNodeSim::fromNode(data, sender));
-    }
+    void receive(const QByteArray& data, const QHostAddress& sender) { deliverLater(data, sender); }
 
     // A node that answered ArtPoll, with RDM ports to fill.
     I_ArtNetDevice* addNode(const char* address)
@@ -608,7 +600,7 @@ private Q_SLOTS:
             rig.controller.usbResponderFound(line, uid(1));
         else
             rig.listedResponder();
-        const int countdown = behindUsb ? ArtRdmDevice::kUsbCountdown : ArtRdmDevice::kArtNetCountdown;
+        const int countdown = behindUsb ? 120 : 40; // ticks of 100 ms
         // A second of 100 ms ticks between sightings, a few times over.
         for (int tick = 1; tick <= 50; ++tick) {
             rig.controller.rdmDeviceTimeoutTick();
@@ -703,7 +695,7 @@ private Q_SLOTS:
         for (int again = 0; again < 5; ++again)
             rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 2);
-        rig.nowMs += WarningLimiter::kIntervalMs;
+        rig.nowMs += 60000; // a minute later
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(232, 'x'), &sendID, 3);
         QCOMPARE(log.messages(spdlog::level::err).size(), 3);
         rig.controller.rdmSet(uid(1), E120::DeviceLabel, QByteArray(231, 'x'), &sendID, 3);
@@ -974,7 +966,7 @@ private Q_SLOTS:
         rig.controller.rdmGet(uid(1), 0x8001, QByteArray(), nullptr, 1);
         const QList<QNetworkDatagram> sent = rig.exchange();
         QCOMPARE(rig.replies.size(), 0);
-        QCOMPARE(sent.size(), OverflowGather::kMaxBytes / 231 + 1);
+        QCOMPARE(sent.size(), RDM::OverflowGather::kMaxBytes / 231 + 1);
         QVERIFY(rig.responder(uid(1))->overflowData.isEmpty());
         QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
     }
@@ -1220,7 +1212,7 @@ private Q_SLOTS:
     {
         Rig rig;
         I_ArtNetDevice* node = rig.addNode(kNodeA);
-        const int responders = AckTimerList::kMaxEntries / 256 + 1;
+        const int responders = RDM::AckTimerList::kMaxEntries / 256 + 1;
         for (int n = 0; n < responders; ++n)
             rig.rdm(kNodeA).addResponder(0x0001, uid(n));
         rig.announce(kNodeA);
@@ -1235,12 +1227,12 @@ private Q_SLOTS:
             for (int tn = 0; tn < 256; ++tn)
                 announce(n, tn, "00ff");
         }
-        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.controller.ackTimers().entries().size(), RDM::AckTimerList::kMaxEntries);
         QCOMPARE(rig.ackTimerReplies.size(), responders * 256);
         QCOMPARE(log.messages(spdlog::level::warn).size(), 1);
         announce(0, 7, "0000");
         QCOMPARE(rig.controller.ackTimers().entries()[7].countdown, quint16(0));
-        QCOMPARE(rig.controller.ackTimers().entries().size(), AckTimerList::kMaxEntries);
+        QCOMPARE(rig.controller.ackTimers().entries().size(), RDM::AckTimerList::kMaxEntries);
     }
 
     // A reply to QUEUED_MESSAGE that says more messages wait asks for the next one.
@@ -1515,6 +1507,29 @@ private Q_SLOTS:
         rig.controller.flushTod();
         rig.controller.cancelSend(5);
         QCOMPARE(usb.requests.size() + usb.discoveries + usb.cancelled.size(), 0);
+    }
+
+    // Only listed nodes and USB interfaces are found, and a USB interface taken off the list is
+    // not found any more.
+    void pointerLookup()
+    {
+        Rig rig;
+        KeltoTest::FakeUsbRdmInterface usb;
+        rig.listedResponder();
+        I_ArtNetDevice* node = rig.controller.devices().first();
+        I_ArtNetDevice* line = rig.controller.addUSBDevice(&usb);
+        rig.controller.usbResponderFound(line, uid(2));
+        ArtRdmDevice* onNode = rig.responder(uid(1));
+        QVERIFY(onNode);
+
+        QCOMPARE(rig.controller.findDevice(node), node);
+        QCOMPARE(rig.controller.findDevice(line), line);
+        QCOMPARE(rig.controller.findDevice(onNode), nullptr);
+        QCOMPARE(rig.controller.findDevice(&rig), nullptr);
+
+        rig.controller.removeUSBDevice(line);
+        QCOMPARE(rig.controller.findDevice(line), nullptr);
+        delete line;
     }
 
     // Signals and reports cross threads queued: the pointer types are registered by the

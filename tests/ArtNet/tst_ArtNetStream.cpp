@@ -1,7 +1,7 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Stream/I_ArtNetStream.h"
 #include "Logging/Logging.h"
-#include "common/FakeNetworkAccess.h"
+#include "common/ArtNetBench.h"
 #include "common/LogCapture.h"
 
 #include <QtTest>
@@ -20,10 +20,7 @@ QByteArray pattern(int size)
     return levels;
 }
 
-struct Bench {
-    KeltoTest::FakeNetworkAccess network;
-    ArtNet controller{ network, nullptr };
-
+struct Bench : KeltoTest::ArtNetBench {
     I_ArtNetStream* stream(ushort universe = 0x0203, ushort intervalMs = 25, const QByteArray& levels = pattern(512),
                            ushort port = 6454)
     {
@@ -113,7 +110,11 @@ private Q_SLOTS:
         stream->stop();
         stream->start();
         const int before = bench.sent();
-        QTest::qWait(100);
+        auto* timer = stream->findChild<QTimer*>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 60000);
+        QCoreApplication::processEvents();
         QCOMPARE(bench.sent(), before);
         stream->stop();
     }
@@ -133,9 +134,12 @@ private Q_SLOTS:
         I_ArtNetStream* stream = bench.stream(1, 5);
         stream->start();
         QTRY_VERIFY(bench.sent() >= 1);
+        const QPointer<QObject> watch(stream);
         bench.controller.removeStream(stream);
         const int after = bench.sent();
-        QTest::qWait(60);
+        // Gone at once, and its ticks with it.
+        QVERIFY(watch.isNull());
+        QCoreApplication::processEvents();
         QCOMPARE(bench.sent(), after);
     }
 

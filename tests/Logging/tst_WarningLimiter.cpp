@@ -9,6 +9,13 @@
 using KeltoManager::Logging::LimiterScope;
 using KeltoManager::Logging::WarningLimiter;
 
+namespace {
+
+// Each subject warns at most once a minute.
+constexpr qint64 kMinuteMs = 60000;
+
+} // namespace
+
 class TestWarningLimiter : public QObject {
     Q_OBJECT
 
@@ -18,8 +25,8 @@ private slots:
         WarningLimiter limiter;
         QVERIFY(limiter.allow("eth0", 6454, 1000));
         QVERIFY(!limiter.allow("eth0", 6454, 1001));
-        QVERIFY(!limiter.allow("eth0", 6454, 1000 + WarningLimiter::kIntervalMs - 1));
-        QVERIFY(limiter.allow("eth0", 6454, 1000 + WarningLimiter::kIntervalMs));
+        QVERIFY(!limiter.allow("eth0", 6454, 1000 + kMinuteMs - 1));
+        QVERIFY(limiter.allow("eth0", 6454, 1000 + kMinuteMs));
         // Other interface, other port: warned on their own.
         QVERIFY(limiter.allow("eth1", 6454, 1001));
         QVERIFY(limiter.allow("eth0", 5568, 1001));
@@ -31,7 +38,7 @@ private slots:
         qint64 now = 5000;
         WarningLimiter limiter([&now] { return now; });
         QVERIFY(limiter.allow("receive", 6454));
-        now += WarningLimiter::kIntervalMs - 1;
+        now += kMinuteMs - 1;
         QVERIFY(!limiter.allow("receive", 6454));
         now += 1;
         QVERIFY(limiter.allow("receive", 6454));
@@ -47,7 +54,7 @@ private slots:
         QVERIFY(!limiter.allow("0", 5568, 1000 + WarningLimiter::kMaxSubjects)); // still remembered
 
         // Once a subject's interval is over it is forgotten, which makes room for one more.
-        const qint64 later = 1000 + WarningLimiter::kIntervalMs;
+        const qint64 later = 1000 + kMinuteMs;
         QVERIFY(limiter.allow("one more", 5568, later));
         QVERIFY(!limiter.allow("one more", 5568, later));
         QVERIFY(!limiter.allow("another", 5568, later));
@@ -65,7 +72,7 @@ private slots:
         QVERIFY(!first.allow("Sending packet"));
         QVERIFY(second.allow("Sending packet"));
         QVERIFY(first.allow("Reading packet"));
-        now += WarningLimiter::kIntervalMs;
+        now += kMinuteMs;
         QVERIFY(first.allow("Sending packet"));
     }
 

@@ -194,8 +194,9 @@ private Q_SLOTS:
         emit fixture.zenthra.deviceAdded(fakePointer<I_ZenthraDevice>(0x10));
         emit fixture.artnet.ArtRDMDeviceOnline(fakePointer<ArtRdmDevice>(0x30), fakePointer<I_ArtNetDevice>(0x20));
         auto* timer = fixture.manager->findChild<QTimer*>();
+        QSignalSpy ticks(timer, &QTimer::timeout);
         timer->setInterval(1);
-        QTest::qWait(20);
+        QTRY_VERIFY(ticks.count() >= 2);
         QVERIFY(fixture.lua.calls.isEmpty());
     }
 

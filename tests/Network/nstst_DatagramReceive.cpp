@@ -156,6 +156,41 @@ private Q_SLOTS:
             QCOMPARE(got[i], QByteArray::number(i).leftJustified(64, '.'));
         QVERIFY(nested);
     }
+
+    // A listener runs a nested event loop on the last datagram one read may hand out, while
+    // more wait: the read ends at its limit right after the loop, and the rest must still come.
+    void nestedEventLoopOnTheLastDatagramOfARead()
+    {
+        const quint16 port = 6614;
+        const int first = SocketController::kDatagramsPerRead;
+        const int later = 50;
+        PacketNotifier* notifier = SocketController::CreateSocket(port);
+        PeerSocket peer(port);
+        QList<QByteArray> got;
+        bool nested = false;
+        QObject context;
+        connect(notifier, &PacketNotifier::ReceivedPacket, &context, [&](const QNetworkDatagram& datagram) {
+            if (InterfaceController::IsLocalAddress(datagram.senderAddress()))
+                return;
+            got.append(datagram.data());
+            if (nested || got.size() != first)
+                return;
+            nested = true;
+            for (int i = first; i < first + later; ++i)
+                QVERIFY(peer.send(QByteArray::number(i), NetLab::appAddress(0), port) > 0);
+            QEventLoop loop;
+            QTimer::singleShot(150, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+
+        // Sent before the event loop runs, so that one read finds them all waiting.
+        for (int i = 0; i < first; ++i)
+            QVERIFY(peer.send(QByteArray::number(i), NetLab::appAddress(0), port) > 0);
+        QTRY_COMPARE(got.size(), first + later);
+        QVERIFY(nested);
+        for (int i = 0; i < first + later; ++i)
+            QCOMPARE(got[i], QByteArray::number(i));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatagramReceive)

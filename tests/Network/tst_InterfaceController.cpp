@@ -315,7 +315,7 @@ private Q_SLOTS:
         };
         refreshes();
         QCOMPARE(log.lines().count(line), 1);
-        now += KeltoManager::Logging::WarningLimiter::kIntervalMs;
+        now += 60000; // a minute later
         refreshes();
         QCOMPARE(log.lines().count(line), 2);
         InterfaceController::SetLogClock({});

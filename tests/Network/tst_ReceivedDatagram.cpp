@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(datagram.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
     }
 
-#ifdef Q_OS_LINUX
+#if KELTO_LINUX_NETWORK
     // The system's report of one message: the sender in the name, the destination and the
     // interface in IP_PKTINFO, the hop limit in IP_TTL, possibly among other messages or cut.
     void headerFromTheSystemsReport_data()

@@ -27,6 +27,10 @@ namespace UI = KeltoManager::UI;
 
 namespace {
 
+// A request's waits in ticks of 100 ms: 2 s for its answer, 25.5 s after an ACK_TIMER.
+constexpr int kAnswerWaitTicks = 20;
+constexpr int kAckTimerWaitTicks = 255;
+
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 using KeltoTest::describe;
@@ -242,7 +246,7 @@ private Q_SLOTS:
         rig.sent(first);
         rig.nack(first, 0x0002); // HARDWARE_FAULT
         QCOMPARE(rig.updates.size(), 0);
-        rig.ticks(RDMProcessor::kAnswerTicks - 1);
+        rig.ticks(kAnswerWaitTicks - 1);
         QVERIFY(rig.waiting().isEmpty());
         rig.ticks(1);
         QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
@@ -398,10 +402,10 @@ private Q_SLOTS:
             rig.sent(request);
             rig.reply(request, reason, false);
             if (i + 1 < nacks)
-                rig.ticks(RDMProcessor::kAnswerTicks << i);
+                rig.ticks(kAnswerWaitTicks << i);
         }
         rig.skip();
-        rig.ticks(RDMProcessor::kAnswerTicks << (nacks - 1));
+        rig.ticks(kAnswerWaitTicks << (nacks - 1));
         QCOMPARE(rig.waiting(), askedAgain ? QStringList{ "GET 00e0" } : QStringList{});
         QCOMPARE(log.messages(spdlog::level::warn).size(), askedAgain ? 0 : 1);
         QCOMPARE(rig.updatesFor(spot, E120::DmxPersonality), 0);
@@ -430,12 +434,12 @@ private Q_SLOTS:
         const int silent = rig.engine.SendCustomGet(spot, E120::DeviceLabel, QByteArray());
         rig.sent(rig.last(spot, E120::DeviceLabel));
         rig.skip();
-        rig.ticks(RDMProcessor::kAnswerTicks - 1);
+        rig.ticks(kAnswerWaitTicks - 1);
         QCOMPARE(rig.customTimeouts.size(), 0);
         rig.ticks(1);
         QCOMPARE(rig.customTimeouts.size(), 1);
         QCOMPARE(rig.customTimeouts[0], (QList<QVariant>{ silent, ushort(E120::DeviceLabel) }));
-        rig.ticks(3 * RDMProcessor::kAnswerTicks);
+        rig.ticks(3 * kAnswerWaitTicks);
         QCOMPARE(rig.customTimeouts.size(), 1);
         QVERIFY(rig.waiting().isEmpty());
     }
@@ -453,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(rig.engine.SendCustomGet(spot, E120::DeviceLabel, QByteArray()) >= 0);
         // The -1 of datagrams no request waits for marks nothing as sent.
         Q_EMIT rig.artnet.SentPacket(-1);
-        rig.ticks(RDMProcessor::kAnswerTicks);
+        rig.ticks(kAnswerWaitTicks);
         QCOMPARE(rig.customTimeouts.size(), 0);
         // Nor is anything done for a responder the engine does not know.
         ArtRdmDevice stranger(RdmSimResponder::numberedUid(99));
@@ -485,14 +489,14 @@ private Q_SLOTS:
         QCOMPARE(timer->responseType, E120::AckTimer);
         Q_EMIT rig.artnet.RDM_GET_ACK_TIMER_REPLY(spot, qbswap(request.pid), request.tn);
         // Far beyond the 2 s an answer is waited for, and no new request.
-        rig.ticks(RDMProcessor::kAckTimerTicks - 1);
+        rig.ticks(kAckTimerWaitTicks - 1);
         rig.skip();
         QCOMPARE(rig.customTimeouts.size(), 0);
         const auto queued = rig.exchange(spot, E120::GetCommand, E120::QueuedMessage, hex("04"), request.tn);
         rig.answer(spot, *queued);
         QCOMPARE(rig.customGets.size() + rig.customSets.size(), 1);
         QCOMPARE((isGet ? rig.customGets : rig.customSets)[0][3].toByteArray(), isGet ? hex("0001") : QByteArray());
-        rig.ticks(RDMProcessor::kAckTimerTicks);
+        rig.ticks(kAckTimerWaitTicks);
         QCOMPARE(rig.customTimeouts.size(), 0);
     }
 
@@ -504,7 +508,7 @@ private Q_SLOTS:
         const Request info = rig.last(spot, E120::DeviceInfo);
         rig.sent(info);
         Q_EMIT rig.artnet.RDM_GET_ACK_TIMER_REPLY(spot, qbswap(info.pid), info.tn);
-        rig.ticks(RDMProcessor::kAckTimerTicks - 1);
+        rig.ticks(kAckTimerWaitTicks - 1);
         QVERIFY(rig.waiting().isEmpty());
         rig.ticks(1);
         QCOMPARE(rig.waiting(), QStringList{ "GET 0060 bg" });
@@ -583,7 +587,7 @@ private Q_SLOTS:
                  (QStringList{ "SET 00f0 0014 cancelled", "SET 00f0 001e", "SET 0082 41" }));
         // The dropped SET's answer changes nothing, and it never goes again.
         rig.reply(sentSet, QByteArray());
-        rig.ticks(RDMProcessor::kAnswerTicks * 2);
+        rig.ticks(kAnswerWaitTicks * 2);
         rig.run();
         QStringList sets;
         for (const Request& request : qAsConst(rig.artnet.requests)) {
@@ -914,7 +918,7 @@ private Q_SLOTS:
         QVERIFY(!timer->isActive());
         rig.engine.RDMIdentifyDevice(spot, true);
         QVERIFY(timer->isActive());
-        QCOMPARE(timer->interval(), RDMProcessor::kIdentifyIntervalMs);
+        QCOMPARE(timer->interval(), 2000);
         rig.run();
         rig.engine.QueueDeviceIdentifying();
         rig.run();

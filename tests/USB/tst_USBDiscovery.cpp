@@ -2,7 +2,6 @@
 #include "Logging/WarningLimiter.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDiscovery.h"
-#include "USB/USBWorker.h"
 #include "common/LogCapture.h"
 #include "sim/RdmSimResponder.h"
 #include "sim/UsbLineSim.h"
@@ -12,6 +11,7 @@
 #include <functional>
 
 using namespace KeltoManager::USB;
+namespace RDM = KeltoManager::RDM;
 using KeltoTest::RdmSimResponder;
 using KeltoTest::UsbLineSim;
 
@@ -111,11 +111,11 @@ private slots:
         QVERIFY(rig.discovery.start());
         QVERIFY(rig.discovery.running());
         QCOMPARE(rig.run(), 3);
-        QCOMPARE(rig.sent[0].pid, RdmFrames::Pid::DiscUnMute);
-        QCOMPARE(rig.sent[1].pid, RdmFrames::Pid::DiscUnMute);
+        QCOMPARE(rig.sent[0].pid, RDM::Pid::DiscUnMute);
+        QCOMPARE(rig.sent[1].pid, RDM::Pid::DiscUnMute);
         QCOMPARE(rig.sent[0].uid, RdmFrames::broadcastUid());
         QVERIFY(!rig.sent[0].expectReply);
-        QCOMPARE(rig.sent[2].pid, RdmFrames::Pid::DiscUniqueBranch);
+        QCOMPARE(rig.sent[2].pid, RDM::Pid::DiscUniqueBranch);
         QCOMPARE(rig.sent[2].data, QByteArray::fromHex("000000000000feffffffffff"));
         QCOMPARE(rig.finished, QVector<int>{ 0 });
         QVERIFY(!rig.discovery.running());
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(rig.found.size(), 3);
         int mutes = 0;
         for (const USBRDMQueueEntry& entry : qAsConst(rig.sent))
-            mutes += entry.pid == RdmFrames::Pid::DiscMute && entry.uid == uid("000600000055");
+            mutes += entry.pid == RDM::Pid::DiscMute && entry.uid == uid("000600000055");
         QCOMPARE(mutes, 2); // once per cycle
     }
 
@@ -234,7 +234,7 @@ private slots:
         const QByteArray collision = orOf(UsbLineSim::dubAnswer(uid("7a7000000011")), UsbLineSim::dubAnswer(uid("7a7000000022")));
         // Two responders with one UID: their answers never read cleanly where that UID is asked.
         rig.tamper = [&](const USBRDMQueueEntry& entry, const QByteArray& reply) {
-            if (entry.pid != RdmFrames::Pid::DiscUniqueBranch)
+            if (entry.pid != RDM::Pid::DiscUniqueBranch)
                 return reply;
             const auto range = RdmFrames::decodeBranchBounds(entry.data);
             const quint64 at = RdmFrames::uidToNumber(twin);
@@ -256,7 +256,7 @@ private slots:
         rig.line.addResponder(uid("7a7000000001"));
         bool ghostSent = false;
         rig.tamper = [&](const USBRDMQueueEntry& entry, const QByteArray& reply) {
-            if (ghostSent || entry.pid != RdmFrames::Pid::DiscUniqueBranch)
+            if (ghostSent || entry.pid != RDM::Pid::DiscUniqueBranch)
                 return reply;
             ghostSent = true;
             return UsbLineSim::dubAnswer(uid("7a70000000ff"));
@@ -283,11 +283,11 @@ private slots:
         rig.line.addResponder(responder);
         bool spoiled = false;
         rig.tamper = [&](const USBRDMQueueEntry& entry, const QByteArray& reply) {
-            if (entry.pid != RdmFrames::Pid::DiscMute || spoiled)
+            if (entry.pid != RDM::Pid::DiscMute || spoiled)
                 return reply;
             spoiled = true;
             const QByteArray source = fault == "other" ? uid("7a7000000002") : responder;
-            const quint16 pid = fault == "pid" ? RdmFrames::Pid::DiscUnMute : RdmFrames::Pid::DiscMute;
+            const quint16 pid = fault == "pid" ? RDM::Pid::DiscUnMute : RDM::Pid::DiscMute;
             QByteArray answer = QByteArray::fromHex("00cc")
                                 + RdmSimResponder::responseMessage(QByteArray::fromHex("7ff04b4d0001"), source, 0, 0,
                                                                    0, 0x11, pid, QByteArray(2, '\0'));
@@ -355,7 +355,7 @@ private slots:
         QVERIFY(!rig.discovery.running());
         QVERIFY(rig.discovery.branches().isEmpty());
         USBRDMQueueEntry branch;
-        branch.pid = RdmFrames::Pid::DiscUniqueBranch;
+        branch.pid = RDM::Pid::DiscUniqueBranch;
         branch.isDiscovery = true;
         branch.data = RdmFrames::encodeBranchBounds(RdmFrames::kLowestUid, RdmFrames::kHighestUid);
         rig.discovery.handleReply(UsbLineSim::dubAnswer(uid("7a7000000001")), branch);
@@ -393,9 +393,9 @@ private slots:
         const QByteArray garbage(RdmFrames::kDubAnswerSize, '\xff');
         rig.tamper = [&](const USBRDMQueueEntry& entry, const QByteArray& reply) {
             // A responder whose mute answer never arrives, or a line that garbles every answer.
-            if (scenario == "ghost" && entry.pid == RdmFrames::Pid::DiscMute && entry.uid == uid("7f0000000003"))
+            if (scenario == "ghost" && entry.pid == RDM::Pid::DiscMute && entry.uid == uid("7f0000000003"))
                 return QByteArray();
-            if (scenario == "garbled" && entry.pid == RdmFrames::Pid::DiscUniqueBranch)
+            if (scenario == "garbled" && entry.pid == RDM::Pid::DiscUniqueBranch)
                 return garbage;
             return reply;
         };
@@ -405,7 +405,7 @@ private slots:
                 if (scenario == "new responder")
                     rig.line.addResponder(RdmSimResponder::numberedUid(++added));
                 rig.cycle();
-                rig.now += USBWorker::kDiscoveryIntervalMs;
+                rig.now += 20000; // discovery comes back every 20 s
             }
         };
         const UsbChannelOn channel;

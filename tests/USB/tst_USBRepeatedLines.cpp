@@ -1,5 +1,4 @@
 #include "Logging/Logging.h"
-#include "Logging/WarningLimiter.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -18,7 +17,6 @@
 using namespace KeltoManager;
 using KeltoTest::FakePortEnumerator;
 using KeltoTest::RdmSimResponder;
-using Logging::WarningLimiter;
 
 namespace {
 
@@ -50,7 +48,7 @@ struct Rig {
     void dmxFrame() { worker().SendDMX(DMX::DmxOutputBuffer::Frame{}); }
     void rdmExchange()
     {
-        worker().QueueRDMCommand(USB::RdmFrames::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
+        worker().QueueRDMCommand(RDM::CommandClass::Get, kResponder, KeltoTest::E120::DeviceInfo,
                                  QByteArray(), 1, -1);
         worker().ProcessRDMQueue();
     }
@@ -59,14 +57,14 @@ struct Rig {
     {
         USB::USBRDMQueueEntry request;
         request.uid = kResponder;
-        request.commandClass = USB::RdmFrames::CommandClass::Get;
+        request.commandClass = RDM::CommandClass::Get;
         request.pid = KeltoTest::E120::DeviceLabel;
         request.tn = 9;
-        const QByteArray part = QByteArray(1, '\0') + char(USB::RdmFrames::kStartCode)
+        const QByteArray part = QByteArray(1, '\0') + char(RDM::kStartCode)
                                 + RdmSimResponder::responseMessage(kController, kResponder, request.tn,
                                                                    KeltoTest::E120::AckOverflow, 0, 0x21, request.pid,
                                                                    QByteArray(231, 'x'));
-        for (int read = 0; read <= ArtNet::OverflowGather::kMaxBytes / 231; ++read)
+        for (int read = 0; read <= RDM::OverflowGather::kMaxBytes / 231; ++read)
             worker().ProcessRead(part, request);
     }
     // What the interface list does at every refresh, then the worker's own open at a click.
@@ -138,7 +136,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             trigger(rig);
         QCOMPARE(written(), 1);
-        rig.now += WarningLimiter::kIntervalMs - 1;
+        rig.now += 60000 - 1; // just short of a minute
         trigger(rig);
         QCOMPARE(written(), 1);
         rig.now += 1;

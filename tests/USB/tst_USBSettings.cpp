@@ -42,11 +42,11 @@ private slots:
     // One node per serial number, each listed once with the controller, whether opened or not.
     void oneNodePerSerialNumber()
     {
-        Rig rig;
+        Rig rig{ Rig::FakeLines{} };
         rig.settings.StopAllDMXOutput();
         QVERIFY(rig.settings.OpenDevices().isEmpty());
-        rig.addInterface("A1");
-        rig.addInterface("B2");
+        rig.addFakeInterface("A1");
+        rig.addFakeInterface("B2");
         USBNode* a = rig.node("A1");
         QCOMPARE(rig.node("A1"), a);
         USBNode* b = rig.node("B2");
@@ -63,9 +63,9 @@ private slots:
     // The generator starts the open interfaces' output and stops every interface's.
     void openDevicesAndDmxOutput()
     {
-        Rig rig;
-        KeltoTest::UsbInterfaceSim& simA = rig.addInterface("A1");
-        rig.addInterface("B2");
+        Rig rig{ Rig::FakeLines{} };
+        KeltoTest::FakeSerialLine& simA = rig.addFakeInterface("A1");
+        rig.addFakeInterface("B2");
         USBNode* a = rig.node("A1");
         USBNode* b = rig.node("B2");
         QVERIFY(Rig::open(a, USB::DmxOnly));
@@ -74,9 +74,9 @@ private slots:
         generatorSide.startDmxOutput();
         QVERIFY(QTest::qWaitFor([&] { return simA.dmxFrameCount() >= 2; }, kWaitMs));
         generatorSide.stopAllDmxOutput();
-        QTest::qWait(150);
+        QVERIFY(!Rig::sendsDmx(a));
         const int stopped = simA.dmxFrameCount();
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
         QCOMPARE(simA.dmxFrameCount(), stopped);
         a->device->Close();
         QVERIFY(rig.settings.OpenDevices().isEmpty());
@@ -87,12 +87,12 @@ private slots:
     // one that closes or goes drops out while the others go on; after Stop, none gets it.
     void outputFollowsInterfacesThatOpenAndClose()
     {
-        Rig rig;
-        KeltoTest::UsbInterfaceSim& simA = rig.addInterface("A1");
-        KeltoTest::UsbInterfaceSim& simB = rig.addInterface("B2");
+        Rig rig{ Rig::FakeLines{} };
+        KeltoTest::FakeSerialLine& simA = rig.addFakeInterface("A1");
+        KeltoTest::FakeSerialLine& simB = rig.addFakeInterface("B2");
         USBNode* a = rig.node("A1");
         USBNode* b = rig.node("B2");
-        const auto framesGrow = [](KeltoTest::UsbInterfaceSim& sim, int by) {
+        const auto framesGrow = [](KeltoTest::FakeSerialLine& sim, int by) {
             const int from = sim.dmxFrameCount();
             return QTest::qWaitFor([&] { return sim.dmxFrameCount() >= from + by; }, kWaitMs);
         };
@@ -118,12 +118,13 @@ private slots:
         // many frame periods, gives the time to see that.
         QVERIFY(Rig::close(a));
         generatorSide.stopAllDmxOutput();
-        simA.line().addResponder(uid(1));
+        simA.responders().addResponder(uid(1));
         const int silentFrom = simA.dmxFrameCount();
         QSignalSpy started(a->device, &USBDevice::StartDMXOutput);
         QVERIFY(Rig::open(a, USB::RdmAndDmx));
         QVERIFY(QTest::qWaitFor([&] { return rig.responder(uid(1)) != nullptr; }, kWaitMs));
         QCOMPARE(started.size(), 0);
+        QVERIFY(!Rig::sendsDmx(a));
         QCOMPARE(simA.dmxFrameCount(), silentFrom);
     }
 
@@ -132,10 +133,10 @@ private slots:
     // Another interface adopts the responders when it finds them.
     void removeNode()
     {
-        Rig rig;
-        KeltoTest::UsbInterfaceSim& simA = rig.addInterface("A1");
-        KeltoTest::UsbInterfaceSim& simB = rig.addInterface("B2");
-        simA.line().addResponder(uid(1));
+        Rig rig{ Rig::FakeLines{} };
+        KeltoTest::FakeSerialLine& simA = rig.addFakeInterface("A1");
+        KeltoTest::FakeSerialLine& simB = rig.addFakeInterface("B2");
+        simA.responders().addResponder(uid(1));
         USBNode* a = rig.node("A1");
         USBNode* b = rig.node("B2");
         QVERIFY(Rig::open(a, USB::RdmOnly));
@@ -167,8 +168,8 @@ private slots:
         rig.settings.RemoveNode(&stranger);
         QCOMPARE(removed.size(), 1);
 
-        simA.line().removeResponder(uid(1));
-        simB.line().addResponder(uid(1));
+        simA.responders().removeResponder(uid(1));
+        simB.responders().addResponder(uid(1));
         QVERIFY(Rig::open(b, USB::RdmOnly));
         QVERIFY(QTest::qWaitFor([&] { return record->parentDevice == b->artDevice; }, kWaitMs));
         QVERIFY(record->online);
@@ -178,8 +179,8 @@ private slots:
     // A lost line removes the interface after its signal, not inside it.
     void destroyDeviceIsQueued()
     {
-        Rig rig;
-        rig.addInterface("A1");
+        Rig rig{ Rig::FakeLines{} };
+        rig.addFakeInterface("A1");
         USBNode* a = rig.node("A1");
         QPointer<USBDevice> device = a->device;
         Q_EMIT device->DestroyDevice(device);
@@ -193,12 +194,10 @@ private slots:
     // registry: closed and stopping ones are not waited for, one stuck in a write is named.
     void openWorkersStopWithTheProgram()
     {
-        USB::SerialTimings timings;
-        timings.writeTimeoutMs = 8000; // well beyond the bound below, also under the sanitizers
-        Rig rig(timings);
-        KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
-        rig.addInterface("FREE");
-        rig.addInterface("CLOSED");
+        Rig rig{ Rig::FakeLines{} };
+        KeltoTest::FakeSerialLine& stuck = rig.addFakeInterface("STUCK");
+        rig.addFakeInterface("FREE");
+        rig.addFakeInterface("CLOSED");
         USBNode* blocked = rig.node("STUCK");
         USBNode* free = rig.node("FREE");
         USBNode* closed = rig.node("CLOSED");
@@ -206,9 +205,9 @@ private slots:
         QVERIFY(Rig::open(free, USB::RdmOnly));
         QVERIFY(Rig::open(closed, USB::RdmOnly));
         QVERIFY(Rig::close(closed));
-        stuck.setReading(false);
+        stuck.setStalled(true);
         Q_EMIT blocked->device->StartDMXOutput();
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([&] { return stuck.blockedWrites() > 0; }, kWaitMs));
 
         KeltoTest::LogCapture log("MAIN");
         QVERIFY(!KeltoManager::ShutdownRegistry::instance().stopAll(2000));
@@ -218,7 +217,7 @@ private slots:
         QCOMPARE(stillRunning.size(), 1);
         QVERIFY2(stillRunning.first().contains(QStringLiteral("USB worker of STUCK")), qPrintable(stillRunning.first()));
 
-        stuck.setReading(true);
+        stuck.setStalled(false);
         QVERIFY(blocked->device->workerThread()->wait(kWaitMs));
     }
 
@@ -226,20 +225,18 @@ private slots:
     // worker and its thread free themselves once the write returns.
     void removeNodeWithAStuckWorker()
     {
-        USB::SerialTimings timings;
-        timings.writeTimeoutMs = USBDevice::kStopWaitMs + 2000;
-        Rig rig(timings);
-        KeltoTest::UsbInterfaceSim& stuck = rig.addInterface("STUCK");
+        Rig rig{ Rig::FakeLines{} };
+        KeltoTest::FakeSerialLine& stuck = rig.addFakeInterface("STUCK");
         USBNode* blocked = rig.node("STUCK");
         QVERIFY(Rig::open(blocked, USB::DmxOnly));
-        stuck.setReading(false);
+        stuck.setStalled(true);
         Q_EMIT blocked->device->StartDMXOutput();
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([&] { return stuck.blockedWrites() > 0; }, kWaitMs));
         QPointer<QThread> thread = blocked->device->workerThread();
         rig.settings.RemoveNode(blocked);
         QVERIFY(rig.settings.Nodes().isEmpty());
         QVERIFY(!thread.isNull());
-        stuck.setReading(true);
+        stuck.setStalled(false);
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), kWaitMs);
     }
 };

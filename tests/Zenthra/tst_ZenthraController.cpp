@@ -271,7 +271,7 @@ private Q_SLOTS:
         ZenthraSimNode node(nodeOptions(3, 6, 3));
         rig.deliver(node);
         I_ZenthraDevice* device = rig.device(0);
-        rig.listenedMs += ZenthraDevice::kDefaultOnlineTimeoutMs;
+        rig.listenedMs += 5000; // a node is offline 5 s after its last reply
         QVERIFY(QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout"));
         QVERIFY(!device->isOnline());
         QCOMPARE(rig.events, (QStringList{ "added", "changed", "offline" }));

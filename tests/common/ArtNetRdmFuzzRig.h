@@ -3,8 +3,7 @@
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
-#include "common/FakeNetworkAccess.h"
-#include "common/FakeZenthra.h"
+#include "common/ArtNetBench.h"
 #include "sim/ArtNetNodeSim.h"
 #include "sim/RdmSimResponder.h"
 
@@ -13,24 +12,19 @@ namespace KeltoTest {
 // A fresh Art-Net controller for one fuzz input: two listed nodes, the first at 198.18.0.20
 // (also a Zenthra node of type 6, with a second address 198.18.1.20) listing two responders
 // on Port-Address 0x0105, the second at 198.18.0.21.
-struct ArtNetRdmFuzzRig {
+struct ArtNetRdmFuzzRig : ArtNetBench {
     static constexpr quint16 kPortAddress = 0x0105;
     // Lines a controller may write per minute of its clock: one per line that the warning
     // limiter lets through once a minute, and those written once.
     static constexpr int kLinesPerMinute = 10;
 
-    FakeNetworkAccess network;
-    FakeZenthra zenthra;
-    KeltoManager::ArtNet::ArtNet controller{ network, &zenthra };
-    qint64 nowMs = 0;
     const QHostAddress node{ QStringLiteral("198.18.0.20") };
     const QHostAddress secondary{ QStringLiteral("198.18.1.20") };
     const QHostAddress other{ QStringLiteral("198.18.0.21") };
 
     // The node's RDM_Device_Count starts with `countBytes` bytes.
-    explicit ArtNetRdmFuzzRig(int countBytes)
+    explicit ArtNetRdmFuzzRig(int countBytes) : ArtNetBench(0)
     {
-        controller.setClock([this] { return nowMs; });
         FakeZenthraDevice* zenthraNode = zenthra.addNode(node, secondary, 6);
         if (countBytes >= 0)
             zenthraNode->config()->addField(QStringLiteral("RDM_Device_Count"))->setData(QByteArray(countBytes, '\x01'));
@@ -56,7 +50,7 @@ struct ArtNetRdmFuzzRig {
     {
         using namespace KeltoManager::ArtNet;
         for (ArtRdmDevice* record : controller.rdmDevices()) {
-            if (record->overflowData.size() > OverflowGather::kMaxBytes)
+            if (record->overflowData.size() > KeltoManager::RDM::OverflowGather::kMaxBytes)
                 return false;
             if (record->parentDevice && record->parentDevice->rdmDevices().count(record) != 1)
                 return false;
@@ -69,7 +63,7 @@ struct ArtNetRdmFuzzRig {
         }
         return controller.rdmDevices().size() <= ArtNet::kMaxResponders
                && controller.devices().size() <= ArtNet::kMaxNodes
-               && controller.ackTimers().entries().size() <= AckTimerList::kMaxEntries
+               && controller.ackTimers().entries().size() <= KeltoManager::RDM::AckTimerList::kMaxEntries
                && controller.sendQueue().size() <= SendQueue::kMaxWaiting;
     }
 

@@ -54,6 +54,14 @@ public:
     void cancelSend(int sendID) override { cancelled.append(sendID); }
     const QList<KeltoManager::ArtNet::ArtRdmDevice*>& rdmDevices() const override { return responders; }
     const QList<KeltoManager::ArtNet::I_ArtNetDevice*>& devices() const override { return list; }
+    KeltoManager::ArtNet::I_ArtNetDevice* findDevice(const void* pointer) const override
+    {
+        for (KeltoManager::ArtNet::I_ArtNetDevice* device : list) {
+            if (device == pointer)
+                return device;
+        }
+        return nullptr;
+    }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  KeltoManager::ArtNet::RdmRequestClass requestClass = KeltoManager::ArtNet::RdmRequestClass::User) override

@@ -4,7 +4,9 @@
 #include "Logging/Logging.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
+#include "USB/USBWorker.h"
 
+#include <QTimer>
 #include <QtTest>
 
 namespace KeltoTest {
@@ -24,12 +26,30 @@ UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings
 {
 }
 
+UsbInterfaceRig::UsbInterfaceRig(FakeLines)
+    : settings(controller, ports, {}, {}, [this](const KeltoManager::USB::SerialPortEntry& entry) {
+          std::lock_guard<std::mutex> lock(fakeLinesMutex);
+          return std::unique_ptr<KeltoManager::USB::SerialAPI>(
+              std::make_unique<FakeSerialPort>(*fakeLines.at(entry.serialNumber)));
+      })
+{
+}
 
 UsbInterfaceSim& UsbInterfaceRig::addInterface(const QString& serial)
 {
     sims.push_back(std::make_unique<UsbInterfaceSim>());
     ports.add(FakePortEnumerator::port(sims.back()->portPath(), serial, QStringLiteral("Interface ") + serial));
     return *sims.back();
+}
+
+FakeSerialLine& UsbInterfaceRig::addFakeInterface(const QString& serial)
+{
+    std::lock_guard<std::mutex> lock(fakeLinesMutex);
+    std::unique_ptr<FakeSerialLine>& line = fakeLines[serial];
+    line = std::make_unique<FakeSerialLine>();
+    ports.add(FakePortEnumerator::port(QStringLiteral("/dev/kelto-fake-") + serial, serial,
+                                       QStringLiteral("Interface ") + serial));
+    return *line;
 }
 
 KeltoManager::USB::USBNode* UsbInterfaceRig::node(const QString& serial)
@@ -51,6 +71,20 @@ bool UsbInterfaceRig::close(KeltoManager::USB::USBNode* node)
 {
     node->device->Close();
     return QTest::qWaitFor([&] { return node->device->state() == USBDevice::State::Closed; }, kWaitMs);
+}
+
+void UsbInterfaceRig::onWorkerThread(KeltoManager::USB::USBNode* node, const std::function<void()>& step)
+{
+    QMetaObject::invokeMethod(node->device->worker(), step, Qt::BlockingQueuedConnection);
+}
+
+bool UsbInterfaceRig::sendsDmx(KeltoManager::USB::USBNode* node)
+{
+    bool active = false;
+    onWorkerThread(node, [&] {
+        active = node->device->worker()->findChild<QTimer*>(QStringLiteral("dmxTimer"))->isActive();
+    });
+    return active;
 }
 
 KeltoManager::ArtNet::ArtRdmDevice* UsbInterfaceRig::responder(const QByteArray& uid) const

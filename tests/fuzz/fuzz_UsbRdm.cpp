@@ -7,6 +7,7 @@
 #include <cstdint>
 
 using namespace KeltoManager::USB;
+namespace RDM = KeltoManager::RDM;
 
 // What a USB interface's line hands back, several reads per input so that sequences (overflow
 // parts, a search that goes on over many answers) are reached. Each part starts with a length
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         USBRDMQueueEntry request;
         request.uid = responder;
-        request.commandClass = (control & 0x02) ? RdmFrames::CommandClass::Set : RdmFrames::CommandClass::Get;
+        request.commandClass = (control & 0x02) ? RDM::CommandClass::Set : RDM::CommandClass::Get;
         request.pid = 0x0082;
         worker.ProcessRead(read, request);
     }

@@ -236,7 +236,7 @@ private Q_SLOTS:
         auto* ageing = controller->findChild<QTimer*>(QStringLiteral("ageingTimer"));
         QVERIFY(ageing);
         QVERIFY(!ageing->isActive());
-        QCOMPARE(ageing->interval(), sACN::kAgeingIntervalMs);
+        QCOMPARE(ageing->interval(), 100);
         sACNSource source;
         receive(source.discoveryPacket({ 1, 2 }), kDiscoveryGroup);
         QVERIFY(ageing->isActive());

@@ -117,7 +117,10 @@ private Q_SLOTS:
         QCOMPARE(stream->data(), pattern(512));
         QCOMPARE(stream->sequence(), uchar(0));
         QCOMPARE(stream->CID().version(), QUuid::Random);
-        QTest::qWait(60);
+        auto* timer = stream->findChild<QTimer*>();
+        QVERIFY(timer);
+        QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QVERIFY(network->sent.isEmpty());
     }
 
@@ -483,7 +486,10 @@ private Q_SLOTS:
         QTRY_VERIFY(network->sent.size() >= 3);
         stream->stop();
         const int sent = network->sent.size();
-        QTest::qWait(30);
+        auto* timer = stream->findChild<QTimer*>();
+        QVERIFY(timer);
+        QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(network->sent.size(), sent);
         QCOMPARE(int(stream->sequence()), sent);
     }

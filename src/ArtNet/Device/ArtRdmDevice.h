@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArtNet/Rdm/OverflowGather.h"
+#include "RDM/OverflowGather.h"
 #include "Config/DynamicConfig.h"
 
 #include <QByteArray>
@@ -46,7 +46,7 @@ public:
     // The last answer delivered on the USB road.
     QByteArray responseData;
     // ACK_OVERFLOW parts gathered on the Art-Net road, per parameter.
-    OverflowGather overflowData;
+    RDM::OverflowGather overflowData;
     // The data of the last GET routed to it, per parameter id: an ACK_OVERFLOW asks again
     // with it.
     QHash<quint16, QByteArray> requestData;

@@ -3,7 +3,6 @@
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -16,9 +15,7 @@ constexpr quint8 kTodFull = 0;
 constexpr quint8 kAtcFlush = 1;
 constexpr quint8 kArProcess = 0;
 constexpr quint8 kRdmVersion = 1;
-constexpr quint8 kRdmStartCode = 0xCC;
-constexpr quint8 kRdmSubStartCode = 0x01;
-constexpr int kUidSize = 6;
+using RDM::kUidSize;
 
 // ArtPollReply fields in the order they are stored.
 enum class Stored { Number, Text, Bytes };
@@ -80,24 +77,12 @@ constexpr int kTodDataUidTotal = 24; // high byte first
 constexpr int kTodDataUidCount = 27;
 constexpr int kTodDataUids = 28;
 
-// ArtRdm: the Art-Net part, then the RDM message (offsets from its sub-START code)
+// ArtRdm: the Art-Net part, then the RDM message from its sub-START code
 constexpr int kRdmVersionOffset = 12;
 constexpr int kRdmNet = 21;
 constexpr int kRdmCommand = 22;
 constexpr int kRdmAddress = 23;
 constexpr int kRdmMessage = 24;
-constexpr int kMessageLength = 1;
-constexpr int kMessageDestination = 2;
-constexpr int kMessageSource = 8;
-constexpr int kMessageTransaction = 14;
-constexpr int kMessagePortId = 15;
-constexpr int kMessageResponseType = 15;
-constexpr int kMessageCount = 16;
-constexpr int kMessageCommandClass = 19;
-constexpr int kMessagePid = 20;
-constexpr int kMessagePdl = 22;
-constexpr int kMessageData = 23;
-constexpr int kMessageWithoutData = 25; // 23 header bytes and the checksum
 
 QByteArray header(quint16 code, int size)
 {
@@ -128,19 +113,7 @@ void storeField(Config::DynamicConfig& fields, const Wire::ByteReader& in, const
     }
 }
 
-// The sum over the START code and the message from its sub-START code (at `at`) to the end
-// of its parameter data.
-quint16 messageChecksum(const Wire::ByteReader& in, int at, int pdl)
-{
-    quint32 sum = kRdmStartCode;
-    for (int i = 0; i < kMessageData + pdl; ++i)
-        sum += in.u8(at + i);
-    return quint16(sum);
-}
-
 } // namespace
-
-QByteArray rdmSourceUid() { return QByteArray(reinterpret_cast<const char*>(kRdmSourceUid.data()), int(kRdmSourceUid.size())); }
 
 bool isValidArtNetPacket(const QByteArray& datagram)
 {
@@ -205,33 +178,12 @@ std::optional<TodData> parseTodData(const QByteArray& datagram)
     return tod;
 }
 
-std::optional<RdmReply> parseRdm(const QByteArray& datagram)
+std::optional<RDM::RdmReply> parseRdm(const QByteArray& datagram)
 {
     if (datagram.size() < Size::RdmMinimum)
         return std::nullopt;
     // Nodes differ on whether they carry the checksum; the reply is taken either way.
-    return parseRdmMessage(datagram, kRdmMessage, false);
-}
-
-std::optional<RdmReply> parseRdmMessage(const QByteArray& bytes, int at, bool checksummed)
-{
-    const Wire::ByteReader in(bytes);
-    if (at < 0 || !in.has(at, kMessageData))
-        return std::nullopt;
-    const int pdl = in.u8(at + kMessagePdl);
-    if (!in.has(at + kMessageData, pdl + (checksummed ? 2 : 0)))
-        return std::nullopt;
-    if (checksummed && messageChecksum(in, at, pdl) != in.u16be(at + kMessageData + pdl))
-        return std::nullopt;
-    RdmReply reply;
-    reply.sourceUid = in.bytes(at + kMessageSource, kUidSize);
-    reply.transactionNumber = in.u8(at + kMessageTransaction);
-    reply.responseType = in.u8(at + kMessageResponseType);
-    reply.messageCount = in.u8(at + kMessageCount);
-    reply.commandClass = in.u8(at + kMessageCommandClass);
-    reply.swappedPid = in.u16le(at + kMessagePid);
-    reply.parameterData = in.bytes(at + kMessageData, pdl);
-    return reply;
+    return RDM::parseRdmMessage(datagram, kRdmMessage, false);
 }
 
 QByteArray buildPoll() { return header(OpCode::Poll, Size::Poll); }
@@ -288,33 +240,11 @@ QByteArray buildTodControlFlush(quint8 net, quint8 address)
     return out;
 }
 
-std::optional<QByteArray> buildRdmMessage(const QByteArray& destinationUid, quint8 commandClass, quint16 pid,
-                                          const QByteArray& parameterData, quint8 transactionNumber)
-{
-    const int pdl = parameterData.size();
-    if (pdl > kMaxRdmParameterData)
-        return std::nullopt;
-    QByteArray message(kMessageWithoutData + pdl, '\0');
-    Wire::ByteWriter write(message);
-    write.u8(0, kRdmSubStartCode);
-    write.u8(kMessageLength, quint8(24 + pdl));
-    write.bytes(kMessageDestination, destinationUid, kUidSize);
-    write.bytes(kMessageSource, rdmSourceUid(), kUidSize);
-    write.u8(kMessageTransaction, transactionNumber);
-    write.u8(kMessagePortId, 1);
-    write.u8(kMessageCommandClass, commandClass);
-    write.u16be(kMessagePid, pid);
-    write.u8(kMessagePdl, quint8(pdl));
-    write.bytes(kMessageData, parameterData, pdl);
-    write.u16be(kMessageData + pdl, messageChecksum(Wire::ByteReader(message), 0, pdl));
-    return message;
-}
-
 std::optional<QByteArray> buildRdm(quint16 portAddress, const QByteArray& destinationUid, quint8 commandClass,
                                    quint16 pid, const QByteArray& parameterData, quint8 transactionNumber)
 {
     const std::optional<QByteArray> message
-        = buildRdmMessage(destinationUid, commandClass, pid, parameterData, transactionNumber);
+        = RDM::buildRdmMessage(destinationUid, commandClass, pid, parameterData, transactionNumber);
     if (!message)
         return std::nullopt;
     QByteArray out = header(OpCode::Rdm, kRdmMessage);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Config/DynamicConfig.h"
+#include "RDM/RdmMessage.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QVector>
 
-#include <array>
 #include <optional>
 
 // Every Art-Net datagram the program builds or reads, byte by byte. No network here: the
@@ -43,30 +43,6 @@ constexpr int RdmMinimum = 47; // plus the parameter data it announces
 } // namespace Size
 
 constexpr int kTodAddressSlots = 32;
-// PDL is one byte and the message length (24 + PDL) must fit in one byte as well.
-constexpr int kMaxRdmParameterData = 231;
-
-namespace Rdm {
-constexpr quint8 GetCommand = 0x20;
-constexpr quint8 SetCommand = 0x30;
-constexpr quint8 GetCommandResponse = 0x21;
-
-namespace ResponseType {
-constexpr quint8 Ack = 0;
-constexpr quint8 AckTimer = 1;
-constexpr quint8 NackReason = 2;
-constexpr quint8 AckOverflow = 3;
-} // namespace ResponseType
-
-constexpr quint16 QueuedMessagePid = 0x0020;
-// The status type asked for when fetching queued messages.
-constexpr quint8 StatusError = 0x04;
-} // namespace Rdm
-
-// The controller's own RDM UID, on the Art-Net and the USB road alike: a manufacturer id of
-// E1.20's prototype range (0x7FF0-0x7FFF), then a 32-bit device id.
-constexpr std::array<quint8, 6> kRdmSourceUid = { 0x7F, 0xF0, 0x4B, 0x4D, 0x00, 0x01 };
-QByteArray rdmSourceUid();
 
 // --- Received datagrams ---
 
@@ -111,23 +87,8 @@ struct TodData {
 };
 std::optional<TodData> parseTodData(const QByteArray& datagram);
 
-struct RdmReply {
-    QByteArray sourceUid;
-    quint8 transactionNumber = 0;
-    quint8 responseType = 0;
-    quint8 messageCount = 0;
-    quint8 commandClass = 0;
-    // The wire's two bytes read low byte first: the parameter id with its bytes swapped.
-    quint16 swappedPid = 0;
-    QByteArray parameterData;
-
-    bool isGet() const { return commandClass == Rdm::GetCommandResponse; }
-};
-std::optional<RdmReply> parseRdm(const QByteArray& datagram);
-// The E1.20 message whose sub-START code lies at `at` in `bytes`: none unless its header and
-// the parameter data it announces are there, and, when `checksummed`, the checksum after them
-// matches (it counts the START code before `at`).
-std::optional<RdmReply> parseRdmMessage(const QByteArray& bytes, int at, bool checksummed);
+// The E1.20 message inside an ArtRdm.
+std::optional<RDM::RdmReply> parseRdm(const QByteArray& datagram);
 
 // --- Built datagrams ---
 
@@ -140,10 +101,7 @@ QByteArray buildTodRequest(quint8 net, const QVector<quint8>& addresses);
 // packet, at most 32 addresses each, in ascending order.
 QList<QByteArray> buildTodRequests(const QVector<quint16>& ascendingUniverses);
 QByteArray buildTodControlFlush(quint8 net, quint8 address);
-// The E1.20 message from the sub-START code to the checksum, without the START code (the
-// checksum counts it). None when the parameter data is longer than kMaxRdmParameterData.
-std::optional<QByteArray> buildRdmMessage(const QByteArray& destinationUid, quint8 commandClass, quint16 pid,
-                                          const QByteArray& parameterData, quint8 transactionNumber);
+// An ArtRdm carrying the E1.20 message RDM::buildRdmMessage builds; none when that does not.
 std::optional<QByteArray> buildRdm(quint16 portAddress, const QByteArray& destinationUid, quint8 commandClass,
                                    quint16 pid, const QByteArray& parameterData, quint8 transactionNumber);
 

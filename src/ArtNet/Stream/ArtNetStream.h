@@ -41,7 +41,7 @@ private:
     ushort portAddress;
     ushort periodMs = 1;
     QByteArray levels;
-    QTimer timer;
+    QTimer timer{ this }; // a child, so the running interval can be looked at
 };
 
 } // namespace KeltoManager::ArtNet

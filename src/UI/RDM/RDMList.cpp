@@ -6,7 +6,7 @@
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
-#include "RDM/RdmPids.h"
+#include "RDM/RdmConstants.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/RDM/RDMListLook.h"

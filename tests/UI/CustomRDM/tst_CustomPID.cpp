@@ -369,7 +369,8 @@ private Q_SLOTS:
         pressCustomPid(*dialog, true);
         const Request request = userRequests().last();
         Q_EMIT line->artnet.SentPacket(request.sendID);
-        for (int tick = 1; tick < RDMProcessor::kAnswerTicks; ++tick)
+        // An answer is waited for 2 s, in ticks of 100 ms.
+        for (int tick = 1; tick < 20; ++tick)
             engine->ProcessTimeout();
         QVERIFY(boxes.isEmpty());
         engine->ProcessTimeout();

@@ -48,7 +48,7 @@ int textPixels(const QImage& image, const QRectF& area, qreal scale, const QColo
 // Counts how often the view paints it.
 class CountingCell : public DMXChannel {
 public:
-    CountingCell() : DMXChannel(0, 0, 20, 20) {}
+    explicit CountingCell(qreal x = 0) : DMXChannel(x, 0, 20, 20) {}
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
         ++paints;
@@ -132,17 +132,24 @@ private Q_SLOTS:
         QGraphicsScene scene;
         QGraphicsView view(&scene);
         auto* cell = new CountingCell;
+        // Repainted on demand, well apart from the cell: once it is, any repaint the cell had
+        // asked for before has been done too.
+        auto* marker = new CountingCell(100);
         scene.addItem(cell);
+        scene.addItem(marker);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(cell->paints > 0);
+        QTRY_VERIFY(marker->paints > 0);
 
         cell->paints = 0;
         cell->setValue(7);
         QTRY_COMPARE(cell->paints, 1);
         cell->paints = 0;
+        marker->paints = 0;
         cell->setValue(7);
-        QTest::qWait(50);
+        marker->update();
+        QTRY_VERIFY(marker->paints > 0);
         QCOMPARE(cell->paints, 0);
         QCOMPARE(cell->value(), quint8(7));
     }

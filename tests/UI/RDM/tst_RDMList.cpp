@@ -782,7 +782,7 @@ private Q_SLOTS:
         rig.run();
         auto* timer = rig.list->findChild<QTimer*>(QStringLiteral("identifyBlinkTimer"));
         QVERIFY(timer && timer->isActive());
-        QCOMPARE(timer->interval(), RDMList::kBlinkIntervalMs);
+        QCOMPARE(timer->interval(), 150);
         auto& pictures = KeltoManager::UI::TintedPixmaps::instance();
         const qint64 off = pictures.original(QStringLiteral(":/img/LAMPOFF.png")).cacheKey();
         const qint64 on = pictures.tinted(QStringLiteral(":/img/LAMPON.png"), QColor(255, 0, 0)).cacheKey();

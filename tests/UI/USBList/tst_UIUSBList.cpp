@@ -217,7 +217,7 @@ private slots:
             window.USBRefresh();
         QCOMPARE(colourOf(window, 0), kRed);
         QCOMPARE(log.messages(spdlog::level::critical).filter("COULD NOT OPEN PORT").size(), 1);
-        now += Logging::WarningLimiter::kIntervalMs;
+        now += 60000; // a minute later
         window.USBRefresh();
         window.USBRefresh();
         QCOMPARE(log.messages(spdlog::level::critical).filter("COULD NOT OPEN PORT").size(), 2);

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 
-namespace KeltoManager::ArtNet {
+namespace KeltoManager::RDM {
 
 // The ACK_OVERFLOW parts of the answers one responder is sending. Several requests to a
 // responder are in flight at once, so parts are kept apart by parameter id, and a sequence is
@@ -43,4 +43,4 @@ private:
     int total = 0;
 };
 
-} // namespace KeltoManager::ArtNet
+} // namespace KeltoManager::RDM

@@ -1,6 +1,6 @@
-#include "ArtNet/Rdm/AckTimerList.h"
+#include "RDM/AckTimerList.h"
 
-namespace KeltoManager::ArtNet {
+namespace KeltoManager::RDM {
 
 QByteArray AckTimerList::keyOf(const AckTimerEntry& entry) { return entry.uid + char(entry.tn); }
 
@@ -37,4 +37,4 @@ std::optional<AckTimerEntry> AckTimerList::tick()
     return std::nullopt;
 }
 
-} // namespace KeltoManager::ArtNet
+} // namespace KeltoManager::RDM

@@ -1,6 +1,6 @@
-#include "ArtNet/Rdm/OverflowGather.h"
+#include "RDM/OverflowGather.h"
 
-namespace KeltoManager::ArtNet {
+namespace KeltoManager::RDM {
 
 bool OverflowGather::append(quint16 pid, quint8 tn, const QByteArray& part, qint64 nowMs)
 {
@@ -50,4 +50,4 @@ void OverflowGather::release(quint16 pid)
     byPid.erase(parts);
 }
 
-} // namespace KeltoManager::ArtNet
+} // namespace KeltoManager::RDM

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace KeltoManager::ArtNet {
+namespace KeltoManager::RDM {
 
 // A response a responder announced with ACK_TIMER, to be fetched with QUEUED_MESSAGE.
 struct AckTimerEntry {
@@ -42,4 +42,4 @@ private:
     QSet<QByteArray> keys; // UID and transaction number of every entry
 };
 
-} // namespace KeltoManager::ArtNet
+} // namespace KeltoManager::RDM
