@@ -5,9 +5,9 @@
 #include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
+#include "Lua/I_ScriptHandles.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
-#include "Lua/I_ScriptHandles.h"
 #include "Zenthra/I_Zenthra.h"
 #include "sACN/I_sACN.h"
 

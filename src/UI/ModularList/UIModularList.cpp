@@ -5,10 +5,10 @@
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
+#include "Lua/I_ScriptHandles.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
-#include "Lua/I_ScriptHandles.h"
 #include "Resource/I_ResourceManager.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/CustomRDM/CustomPID.h"
@@ -433,7 +433,8 @@ void UIModularList::contextOpen(QPoint pos)
 
 Zenthra::I_ZenthraDevice* UIModularList::contextNode() const
 {
-    if (!contextItem || !contextIndex.isValid())
+    // The actions send through the controller: without one there is no menu.
+    if (!contextItem || !contextIndex.isValid() || !services.zenthra || !services.zenthra())
         return nullptr;
     return rowNodes.value(contextItem);
 }

@@ -138,8 +138,8 @@ public Q_SLOTS:
 
 private:
     void resetConfig();
-    // The node or responder of the menu's row; null once the row is gone, or when it stands
-    // for no listed node or known responder.
+    // The node or responder of the menu's row; null once the row or node is gone, or when it
+    // stands for no node handed to the scripts or no known responder.
     Zenthra::I_ZenthraDevice* contextNode() const;
     ArtNet::ArtRdmDevice* contextResponder() const;
 
