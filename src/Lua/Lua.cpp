@@ -6,7 +6,6 @@
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 #include "Resource/I_ResourceManager.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QTimer>
 
@@ -38,12 +37,6 @@ void clearSearchPaths(lua_State* state)
 }
 
 } // namespace
-
-Lua& Lua::instance(Resource::I_ResourceManager* resources)
-{
-    static Lua host(resources, ErrorReporter::instance(), HostServices::system());
-    return host;
-}
 
 Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter, HostServices services)
     : resources(resources), tickTimer(new QTimer(this)), reporter(reporter), services(std::move(services))
@@ -214,7 +207,7 @@ void Lua::reportError(const QString& script, const QString& function, const QStr
 
 void Lua::showScriptMessage(const QString& title, const QString& text)
 {
-    UI::MessageBoxes::information(title, text);
+    reporter.showMessage(title, text);
     KM_CRITICAL(kChannel, "{0}", text);
 }
 

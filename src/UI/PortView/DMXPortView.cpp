@@ -1,9 +1,9 @@
 #include "UI/PortView/DMXPortView.h"
 
-#include "Lua/Lua.h"
+#include "Lua/I_Lua.h"
+#include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
-#include "Lua/LuaScript/I_LuaScript.h"
 #include "UI/PortView/DMXPort.h"
 
 #include <QMouseEvent>
@@ -11,7 +11,7 @@
 namespace KeltoManager::UI {
 
 DMXPortView::DMXPortView(Lua::I_Lua* lua, QWidget* parent)
-    : QGraphicsView(parent), lua(lua ? lua : &Lua::Lua::instance()), portScene(new QGraphicsScene(this))
+    : QGraphicsView(parent), lua(lua), portScene(new QGraphicsScene(this))
 {
     portScene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(portScene);

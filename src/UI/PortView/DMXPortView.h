@@ -20,7 +20,7 @@ class DMXPortView : public QGraphicsView, public Lua::I_ScriptPortView {
     Q_OBJECT
 public:
     // A null host means the process-wide one.
-    explicit DMXPortView(Lua::I_Lua* lua = nullptr, QWidget* parent = nullptr);
+    explicit DMXPortView(Lua::I_Lua* lua, QWidget* parent = nullptr);
 
     // The scene takes ownership.
     void addPort(DMXPort* port);
