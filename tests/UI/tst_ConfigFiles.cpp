@@ -267,6 +267,66 @@ private Q_SLOTS:
         QVERIFY(!boxes.first().contains(QStringLiteral("B_00")));
     }
 
+    void longListIsSavedAsItStoodAtTheClick_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<bool>("savedTwice");
+        QTest::newRow("all written") << false << false;
+        QTest::newRow("first and last fail") << true << false;
+        QTest::newRow("second save while the first runs") << false << true;
+    }
+
+    // A long list is written over several event-loop turns: the files hold the records as they
+    // were at the click even when they change meanwhile, and the failures of all turns come in
+    // one box at the end.
+    void longListIsSavedAsItStoodAtTheClick()
+    {
+        QFETCH(bool, failing);
+        QFETCH(bool, savedTwice);
+        constexpr int kNodes = 75;
+        QList<FakeZenthraDevice*> nodes;
+        QStringList names;
+        for (int i = 0; i < kNodes; ++i) {
+            QByteArray mac = kMac;
+            mac[5] = char(i);
+            nodes.append(addNode(QStringLiteral("N%1").arg(i), mac));
+            names.append(UI::configFileName(*nodes.last()));
+        }
+        QStringList expected;
+        for (FakeZenthraDevice* node : nodes)
+            expected.append(node->record->toString());
+        if (failing) {
+            QVERIFY(QDir(folder->path()).mkdir(names.first()));
+            QVERIFY(QDir(folder->path()).mkdir(names.last()));
+        }
+        QTemporaryDir otherFolder;
+        dialogs->folders.append(folder->path());
+        UI::saveAllConfigurations(*zenthra, &window);
+        if (savedTwice) {
+            dialogs->folders.append(otherFolder.path());
+            UI::saveAllConfigurations(*zenthra, &window);
+        }
+        for (FakeZenthraDevice* node : nodes)
+            node->record->getField(QStringLiteral("Merge"))->setData(9);
+
+        const QString lastName = names.at(failing ? kNodes - 2 : kNodes - 1);
+        QTRY_VERIFY(QFile::exists(folder->filePath(lastName)));
+        if (failing)
+            QTRY_COMPARE(boxes.size(), 1);
+        if (savedTwice)
+            QTRY_VERIFY(QFile::exists(otherFolder.filePath(lastName)));
+        for (int i = failing ? 1 : 0; i < kNodes - (failing ? 1 : 0); ++i) {
+            QCOMPARE(fileText(folder->filePath(names.at(i))), expected.at(i));
+            if (savedTwice)
+                QCOMPARE(fileText(otherFolder.filePath(names.at(i))), expected.at(i));
+        }
+        QCOMPARE(boxes.size(), failing ? 1 : 0);
+        if (failing) {
+            QVERIFY(boxes.first().contains(names.first()) && boxes.first().contains(names.last()));
+            QVERIFY(!boxes.first().contains(names.at(1)));
+        }
+    }
+
     void roundTripWithTheSameType_data()
     {
         QTest::addColumn<QString>("nodeType");

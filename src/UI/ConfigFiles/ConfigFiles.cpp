@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace KeltoManager::UI {
 namespace {
@@ -183,6 +187,46 @@ bool saveConfigText(const QString& folder, const QString& fileName, const QStrin
     return true;
 }
 
+// Writes the files of "Save all" a few at a time, one batch per event-loop turn: each file
+// is synced to disk, and a thousand of them would hold the window for seconds. The failures
+// are named in one box once all are done. Deletes itself then.
+class SaveAllRun : public QObject {
+public:
+    struct File {
+        QString name;
+        QString text;
+    };
+
+    SaveAllRun(QString folder, QList<File> files) : folder(std::move(folder)), files(std::move(files)) {}
+
+    void saveSome()
+    {
+        const int end = std::min(next + kSavesPerTurn, int(files.size()));
+        for (; next < end; ++next) {
+            const File& file = files.at(next);
+            if (!saveConfigText(folder, file.name, file.text, kChannel))
+                unsaved.append(file.name);
+        }
+        if (next < files.size()) {
+            QTimer::singleShot(0, this, &SaveAllRun::saveSome);
+            return;
+        }
+        if (!unsaved.isEmpty())
+            Dialogs::get().critical(tr("Save all configurations"), tr("These configuration files could not be written to %1:\n%2")
+                                                                       .arg(folder, unsaved.join(QLatin1Char('\n'))));
+        deleteLater();
+    }
+
+private:
+    // A short list is written at once, within the click.
+    static constexpr int kSavesPerTurn = 20;
+
+    const QString folder;
+    const QList<File> files;
+    int next = 0;
+    QStringList unsaved;
+};
+
 } // namespace
 
 QString configMacText(const QByteArray& mac)
@@ -279,14 +323,12 @@ void saveAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent)
                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
-    QStringList unsaved;
-    for (Zenthra::I_ZenthraDevice* node : nodes) {
-        if (!saveDeviceConfig(*node, folder))
-            unsaved.append(configFileName(*node));
-    }
-    if (!unsaved.isEmpty())
-        Dialogs::get().critical(tr("Save all configurations"),
-                                tr("These configuration files could not be written to %1:\n%2").arg(folder, unsaved.join(QLatin1Char('\n'))));
+    // The records as they are at the click, whenever their files get written.
+    QList<SaveAllRun::File> files;
+    files.reserve(nodes.size());
+    for (Zenthra::I_ZenthraDevice* node : nodes)
+        files.append({ configFileName(*node), node->config()->toString() });
+    (new SaveAllRun(folder, std::move(files)))->saveSome();
 }
 
 void loadAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent)

@@ -59,8 +59,10 @@ enum class ConfigApplied {
 ConfigApplied loadDeviceConfig(Zenthra::I_Zenthra& zenthra, Zenthra::I_ZenthraDevice& node,
                                Config::I_DynamicConfig& record, QWidget* questionParent, const char* channel);
 
-// Asks for a folder and saves the record of every node known this run into it. Nodes that
-// could not be saved are logged and listed in one box at the end. A cancelled dialog saves nothing.
+// Asks for a folder and saves the record of every node known this run into it. The records
+// are taken at once; the files of a long list are written a batch per event-loop turn after
+// this returns. Nodes that could not be saved are logged and listed in one box at the end.
+// A cancelled dialog saves nothing.
 void saveAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent);
 
 // Asks for ".cfg" files and applies each, in the dialog's order, to the node with its MAC.

@@ -259,19 +259,9 @@ void MainWindow::clearZenthraList() { sendEvent(kDeviceList, "list_clear"); }
 
 void MainWindow::clearRdmList() { sendEvent(kArtnetDeviceList, "list_clear"); }
 
-void MainWindow::collapseAll()
-{
-    QTreeWidget* tree = ui.zenthraDeviceList->tree();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        tree->topLevelItem(i)->setExpanded(false);
-}
+void MainWindow::collapseAll() { ui.zenthraDeviceList->setTopLevelRowsExpanded(false); }
 
-void MainWindow::expandAll()
-{
-    QTreeWidget* tree = ui.zenthraDeviceList->tree();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        tree->topLevelItem(i)->setExpanded(true);
-}
+void MainWindow::expandAll() { ui.zenthraDeviceList->setTopLevelRowsExpanded(true); }
 
 void MainWindow::forceRdmDiscovery() { services.artnet->flushTod(); }
 

@@ -1,6 +1,6 @@
 #include "UI/ModularList/CellSizeCache.h"
 
-#include <QModelIndex>
+#include <QAbstractItemModel>
 
 namespace KeltoManager::UI {
 
@@ -58,6 +58,19 @@ void CellSizeCache::forgetCells(const QModelIndex& topLeft, const QModelIndex& b
         const void* item = topLeft.sibling(row, topLeft.column()).internalPointer();
         for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
             hints.remove(Cell(item, column));
+    }
+}
+
+void CellSizeCache::forgetRows(const QAbstractItemModel& model, const QModelIndex& parent, int start, int end)
+{
+    const int columns = model.columnCount(parent);
+    for (int row = start; row <= end; ++row) {
+        const QModelIndex first = model.index(row, 0, parent);
+        if (!first.isValid())
+            continue;
+        for (int column = 0; column < columns; ++column)
+            hints.remove(Cell(first.internalPointer(), column));
+        forgetRows(model, first, 0, model.rowCount(first) - 1);
     }
 }
 

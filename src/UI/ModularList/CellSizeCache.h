@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAbstractItemModel;
 class QModelIndex;
 
 namespace KeltoManager::UI {
@@ -26,6 +27,9 @@ public:
     void keep(const QModelIndex& index, QSize hint);
 
     void forgetCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    // The cells of rows start to end under the parent and of all rows below them: their row
+    // items are about to be freed, and a new row may take an address.
+    void forgetRows(const QAbstractItemModel& model, const QModelIndex& parent, int start, int end);
     void forgetAll();
 
 private:

@@ -31,6 +31,16 @@ void ModularTree::resumeSorting()
     setSortingEnabled(true);
 }
 
+void ModularTree::setTopLevelRowsExpanded(bool expanded)
+{
+    // Each row expanded or collapsed in a laid-out tree moves the rows below it and places
+    // every cell widget again. With a layout pending, the view only notes the new state and
+    // lays out all rows once, at the end of the turn.
+    scheduleDelayedItemsLayout();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        topLevelItem(i)->setExpanded(expanded);
+}
+
 void ModularTree::reset()
 {
     sizes.forgetAll();
@@ -70,8 +80,9 @@ void ModularTree::rowsInserted(const QModelIndex& parent, int start, int end)
 
 void ModularTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    // Rows removed may free row items whose addresses new rows take.
-    sizes.forgetAll();
+    // Rows removed free row items whose addresses new rows may take; the other rows keep
+    // their sizes, so clearing a few rows does not measure the whole list again.
+    sizes.forgetRows(*model(), parent, start, end);
     QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 

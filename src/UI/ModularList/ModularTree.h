@@ -19,6 +19,9 @@ public:
     // ends (sorting reads as off until then).
     void holdSortingForThisTurn();
 
+    // Expands or collapses every top-level row; rows below them keep their own state.
+    void setTopLevelRowsExpanded(bool expanded);
+
     // The size hints of this tree's cells, for its delegate.
     CellSizeCache& cellSizes() const { return sizes; }
 

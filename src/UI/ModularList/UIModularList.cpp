@@ -123,6 +123,8 @@ void UIModularList::forgetRows(QTreeWidgetItem* row)
         forgetRows(row->child(i));
 }
 
+void UIModularList::setTopLevelRowsExpanded(bool expanded) { ui->content->setTopLevelRowsExpanded(expanded); }
+
 void UIModularList::setItemHeight(QTreeWidgetItem* row, int height)
 {
     if (!row)

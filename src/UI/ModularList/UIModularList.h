@@ -66,6 +66,8 @@ public:
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
     bool deleteItem(QTreeWidgetItem* row) override;
+    // Every top-level row expanded or collapsed; rows below them keep their own state.
+    void setTopLevelRowsExpanded(bool expanded);
 
     static void setItemHeight(QTreeWidgetItem* row, int height);
     void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text) override;

@@ -73,6 +73,20 @@ public:
     mutable int measured = 0;
 };
 
+// Counts the events of one type an object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : type(type), count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == type;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    int& count;
+};
 
 int rowsShown(QTreeWidget* tree)
 {
@@ -236,6 +250,60 @@ private Q_SLOTS:
         QVERIFY(style.measured >= 1);
         QVERIFY2(style.measured <= kColumns, qPrintable(QString::number(style.measured)));
         tree()->setStyle(nullptr);
+    }
+
+    void allTopLevelRowsExpandedOrCollapsed_data()
+    {
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("collapse") << false << false;
+        QTest::newRow("expand") << true << false;
+        QTest::newRow("collapse, scrolled down") << false << true;
+        QTest::newRow("expand, scrolled down") << true << true;
+    }
+
+    // Collapse All and Expand All on a shown list: every top-level row takes the state, rows
+    // below them keep theirs, and the cell widgets are placed for the new layout once, not
+    // once for each row expanded or collapsed above them.
+    void allTopLevelRowsExpandedOrCollapsed()
+    {
+        QFETCH(bool, expand);
+        QFETCH(bool, scrolled);
+        constexpr int kGroupsAdded = 30;
+        RUN(*fx, QStringLiteral("for i = 1, %1 do addGroup(i, (i % 2 == 0) == %2) end")
+                     .arg(kGroupsAdded)
+                     .arg(expand ? "false" : "true"));
+        // A line with a row below it, expanded, in a group that gets collapsed and in one that
+        // gets expanded.
+        QTreeWidgetItem* innerOfFirst = tree()->topLevelItem(0)->child(0);
+        QTreeWidgetItem* innerOfSecond = tree()->topLevelItem(1)->child(0);
+        for (QTreeWidgetItem* inner : { innerOfFirst, innerOfSecond }) {
+            fx->list().createItem(inner);
+            inner->setExpanded(true);
+        }
+        ScriptedList::settle();
+        if (scrolled) {
+            tree()->verticalScrollBar()->setValue(tree()->verticalScrollBar()->maximum() / 2);
+            ScriptedList::settle();
+        }
+
+        // The identify button of the last group: every row above it changes.
+        QWidget* lastButton = tree()->itemWidget(tree()->topLevelItem(kGroupsAdded - 1), 5);
+        QVERIFY(lastButton);
+        int moves = 0;
+        EventCounter counter(QEvent::Move, moves);
+        lastButton->installEventFilter(&counter);
+
+        fx->list().setTopLevelRowsExpanded(expand);
+        for (int i = 0; i < kGroupsAdded; ++i)
+            QCOMPARE(tree()->topLevelItem(i)->isExpanded(), expand);
+        QVERIFY(innerOfFirst->isExpanded());
+        QVERIFY(innerOfSecond->isExpanded());
+        ScriptedList::settle();
+        // Once for the new layout, and once more when the view scrolls back within its new height.
+        QVERIFY2(moves <= 2, qPrintable(QString::number(moves)));
+        verifyWidgetsOnTheirRows();
+        QCOMPARE(rowsShown(tree()), expand ? kGroupsAdded * 5 + 2 : kGroupsAdded);
     }
 
     void changedCellsAreMeasuredAgain_data()
