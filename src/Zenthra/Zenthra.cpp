@@ -137,7 +137,6 @@ void Zenthra::addDevice(I_ZenthraDevice* device)
 void Zenthra::listDevice(I_ZenthraDevice* device)
 {
     deviceList.append(device);
-    devicesByPointer.insert(device, device);
     // The first node listed with a MAC is the one found by it.
     if (!devicesByMac.contains(device->mac()))
         devicesByMac.insert(device->mac(), device);

@@ -28,7 +28,6 @@ public:
     void sendIdentify(const QByteArray& mac) override;
     void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
     I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
-    I_ZenthraDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void addDevice(I_ZenthraDevice* device) override;
 
     // The silence after which a node counts as offline, for nodes known and to come.
@@ -52,7 +51,6 @@ private:
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
-    QHash<const void*, I_ZenthraDevice*> devicesByPointer;
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
     bool listFullLogged = false;

@@ -645,22 +645,6 @@ private Q_SLOTS:
         QCOMPARE(rig.events, QStringList{ "added" });
         QCOMPARE(rig.device(0), device);
     }
-
-    // Scripts hand node pointers back; only nodes of this controller's list are found, both
-    // those it made from replies and those added to it.
-    void findDeviceKnowsOnlyListedNodes()
-    {
-        Rig rig;
-        rig.deliver(ZenthraSimNode(nodeOptions(1, 3, 0)));
-        auto* added = new ZenthraDevice(3, 4);
-        rig.controller->addDevice(added);
-        ZenthraDevice stranger(3, 4);
-        QCOMPARE(rig.controller->findDevice(rig.device(0)), rig.device(0));
-        QCOMPARE(rig.controller->findDevice(added), added);
-        QCOMPARE(rig.controller->findDevice(&stranger), nullptr);
-        QCOMPARE(rig.controller->findDevice(rig.device(0)->config()), nullptr);
-        QCOMPARE(rig.controller->findDevice(nullptr), nullptr);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestZenthraController)
