@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cstring>
 
 namespace KeltoManager::Zenthra {
 namespace {
@@ -24,14 +25,6 @@ const std::array<Decoder, kLayoutKindCount> kDecoders = {
     &I_ZenthraDevice::decodeConfigKind3, &I_ZenthraDevice::decodeConfigKind4, &I_ZenthraDevice::decodeConfigKind5,
     &I_ZenthraDevice::decodeConfigKind6,
 };
-
-// The state to compare a reply against must own its fields: a plain copy of a record shares
-// them and would always compare equal.
-Config::DynamicConfig oldStateOf(const Config::I_DynamicConfig* record)
-{
-    const auto* own = dynamic_cast<const Config::DynamicConfig*>(record);
-    return own ? own->deepCopy() : Config::DynamicConfig();
-}
 
 QHostAddress ipv4From(const QByteArray& networkOrder)
 {
@@ -204,13 +197,17 @@ void Zenthra::zt_receive_packet(const QNetworkDatagram& datagram)
             KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
             KM_DEBUG(kChannel, "UNKNOWN DEVICE");
         }
+    } else if (!isNew && repeatsLastReply(device, kind, data, blockStart, datagram.interfaceIndex())) {
+        // The same block into a record nobody wrote to since: decoding it would change nothing.
+        if (deviceType == ZenthraNova)
+            device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
     } else {
-        const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
+        const Config::RecordSnapshot before = isNew ? Config::RecordSnapshot() : Config::RecordSnapshot(*device->config());
         (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
         if (deviceType == ZenthraNova)
             device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
         QString difference;
-        if (!isNew && !compareConfigs(before, *device->config(), &difference)) {
+        if (!isNew && !before.sameValues(*device->config(), &difference)) {
             // Status fields change with nearly every reply of some nodes: the debug output
             // names the field as rarely as the log reports the change.
             if (mayLog(QString::fromLatin1(header->mac.toHex()))) {
@@ -220,6 +217,7 @@ void Zenthra::zt_receive_packet(const QNetworkDatagram& datagram)
             emit deviceConfigChanged(device);
         }
         writeReplyFields(device, header->mac, datagram.interfaceIndex());
+        rememberReply(device, kind, data, blockStart, datagram.interfaceIndex());
     }
 
     if (isNew)
@@ -235,6 +233,29 @@ void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, i
     type->setData(type->getValueString());
     const char* deviceClass = record->hasField(QStringLiteral("KeltoSolo")) ? "KeltoSolo" : deviceClassOf(device->deviceType());
     record->getField(QStringLiteral("DEVICE_CLASS"))->setData(QString::fromLatin1(deviceClass));
+}
+
+bool Zenthra::repeatsLastReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
+                               int interfaceIndex) const
+{
+    const auto last = lastReplies.constFind(device);
+    if (last == lastReplies.cend())
+        return false;
+    // Only the bytes the layout reads are compared: the caller has checked the reply holds them.
+    const int extent = configLayout(kind)->extent;
+    return last->kind == kind && last->interfaceIndex == interfaceIndex && last->block.size() == extent
+        && memcmp(last->block.constData(), data.constData() + blockStart, size_t(extent)) == 0
+        && last->record.isUntouched(*device->config());
+}
+
+void Zenthra::rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
+                            int interfaceIndex)
+{
+    LastReply& last = lastReplies[device];
+    last.kind = kind;
+    last.interfaceIndex = interfaceIndex;
+    last.block = data.mid(blockStart, configLayout(kind)->extent);
+    last.record = Config::RecordSnapshot(*device->config());
 }
 
 void Zenthra::ztmcast_receive_packet(const QNetworkDatagram& datagram)

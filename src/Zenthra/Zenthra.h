@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Config/RecordSnapshot.h"
 #include "Logging/WarningLimiter.h"
 #include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
@@ -46,6 +47,12 @@ private:
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
     void listDevice(I_ZenthraDevice* device);
     void writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex);
+    // True when the reply's block is byte for byte the one last decoded into the node, on the
+    // same interface, and its record has not been written to since.
+    bool repeatsLastReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
+                          int interfaceIndex) const;
+    void rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
+                       int interfaceIndex);
     // A line that replies would repeat may be written now.
     bool mayLog(const QString& subject);
 
@@ -55,6 +62,14 @@ private:
     QHash<const void*, I_ZenthraDevice*> devicesByPointer;
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    // What each node's last decoded reply carried and left in its record: most replies repeat it.
+    struct LastReply {
+        int kind = -1;
+        int interfaceIndex = -1;
+        QByteArray block;
+        Config::RecordSnapshot record;
+    };
+    QHash<const I_ZenthraDevice*, LastReply> lastReplies;
     bool listFullLogged = false;
     Logging::WarningLimiter logLimiter;
     int onlineTimeoutMs;

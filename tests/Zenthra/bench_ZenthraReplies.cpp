@@ -79,6 +79,30 @@ private Q_SLOTS:
         qDeleteAll(*controller.devices());
     }
 
+    // A known node whose name changes with every reply: decoded, compared and reported.
+    void changedNodeReply_data() { kinds(); }
+    void changedNodeReply()
+    {
+        QFETCH(int, kind);
+        KeltoTest::FakeNetworkAccess network;
+        Zenthra::Zenthra controller(network);
+        ZenthraSimNode node(nodeOptions(1, kind));
+        node.setText(QStringLiteral("Node_Name"), "first");
+        const QNetworkDatagram first = received(node.reply());
+        node.setText(QStringLiteral("Node_Name"), "second");
+        const QNetworkDatagram second = received(node.reply());
+        controller.zt_receive_packet(first);
+        int changes = 0;
+        connect(&controller, &Zenthra::Zenthra::deviceConfigChanged, this, [&changes] { ++changes; });
+        bool even = false;
+        QBENCHMARK {
+            even = !even;
+            controller.zt_receive_packet(even ? second : first);
+        }
+        QVERIFY(changes > 0);
+        qDeleteAll(*controller.devices());
+    }
+
     // The last of 1000 known nodes answering: the MAC lookup walks the whole list.
     void lastOf1000Nodes()
     {

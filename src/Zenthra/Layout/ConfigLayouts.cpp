@@ -1,6 +1,7 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 
 #include "Config/Field.h"
+#include "Config/RecordSnapshot.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 #include "Zenthra/ZenthraSettings.h"
@@ -309,18 +310,7 @@ QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record)
 bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord,
                     QString* difference)
 {
-    const Config::FieldList& before = *oldRecord.fields();
-    const Config::FieldList& now = *currentRecord.fields();
-    if (before.size() != now.size())
-        return false;
-    for (int i = 0; i < now.size(); ++i) {
-        if (before[i]->value != now[i]->value) {
-            if (difference)
-                *difference = now[i]->name();
-            return false;
-        }
-    }
-    return true;
+    return Config::RecordSnapshot(oldRecord).sameValues(currentRecord, difference);
 }
 
 } // namespace KeltoManager::Zenthra
