@@ -33,6 +33,13 @@ QHostAddress ipv4From(const QByteArray& networkOrder)
     return QHostAddress(qFromBigEndian<quint32>(networkOrder.constData()));
 }
 
+// Novas carry a second address in their block, which Art-Net lookups match against.
+void takeSecondaryAddress(I_ZenthraDevice* device)
+{
+    if (device->deviceType() == ZenthraNova)
+        device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
+}
+
 } // namespace
 
 Zenthra::Zenthra(Network::I_NetworkAccess& network)
@@ -197,31 +204,43 @@ void Zenthra::zt_receive_packet(const QNetworkDatagram& datagram)
             KM_DEBUG(kChannel, "DEV: {0}", quint8(header->deviceTypeCode));
             KM_DEBUG(kChannel, "UNKNOWN DEVICE");
         }
-    } else if (!isNew && repeatsLastReply(device, kind, data, blockStart, datagram.interfaceIndex())) {
-        // The same block into a record nobody wrote to since: decoding it would change nothing.
-        if (deviceType == ZenthraNova)
-            device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
     } else {
-        const Config::RecordSnapshot before = isNew ? Config::RecordSnapshot() : Config::RecordSnapshot(*device->config());
-        (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
-        if (deviceType == ZenthraNova)
-            device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
-        QString difference;
-        if (!isNew && !before.sameValues(*device->config(), &difference)) {
-            // Status fields change with nearly every reply of some nodes: the debug output
-            // names the field as rarely as the log reports the change.
-            if (mayLog(QString::fromLatin1(header->mac.toHex()))) {
-                qDebug() << "Different field:" << difference;
-                KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
-            }
-            emit deviceConfigChanged(device);
-        }
-        writeReplyFields(device, header->mac, datagram.interfaceIndex());
-        rememberReply(device, kind, data, blockStart, datagram.interfaceIndex());
+        const LastReply* last = isNew ? nullptr : heldLastReply(device, kind, datagram.interfaceIndex());
+        // The same block into a record nobody wrote to since: decoding it would change nothing.
+        if (last && memcmp(last->block.constData(), data.constData() + blockStart, size_t(last->block.size())) == 0)
+            takeSecondaryAddress(device);
+        else
+            decodeReply(device, kind, data.mid(blockStart), last, isNew, *header, datagram.interfaceIndex());
     }
 
     if (isNew)
         emit deviceAdded(device);
+}
+
+void Zenthra::decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& block, const LastReply* last,
+                          bool isNew, const ZenthraReplyHeader& header, int interfaceIndex)
+{
+    // With the record as the last reply left it, only the slots whose bytes differ need
+    // decoding, and that reply's snapshot is the state to compare with.
+    auto* own = qobject_cast<ZenthraDevice*>(device);
+    const Config::RecordSnapshot before = last ? last->record : Config::RecordSnapshot(*device->config());
+    if (last && own)
+        own->decodeConfigChanges(kind, block, last->block);
+    else
+        (device->*kDecoders[size_t(kind)])(block);
+    takeSecondaryAddress(device);
+    QString difference;
+    if (!isNew && !before.sameValues(*device->config(), &difference)) {
+        // Status fields change with nearly every reply of some nodes: the debug output
+        // names the field as rarely as the log reports the change.
+        if (mayLog(QString::fromLatin1(header.mac.toHex()))) {
+            qDebug() << "Different field:" << difference;
+            KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+        }
+        emit deviceConfigChanged(device);
+    }
+    writeReplyFields(device, header.mac, interfaceIndex);
+    rememberReply(device, kind, block, interfaceIndex);
 }
 
 void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex)
@@ -235,26 +254,22 @@ void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, i
     record->getField(QStringLiteral("DEVICE_CLASS"))->setData(QString::fromLatin1(deviceClass));
 }
 
-bool Zenthra::repeatsLastReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
-                               int interfaceIndex) const
+const Zenthra::LastReply* Zenthra::heldLastReply(const I_ZenthraDevice* device, int kind, int interfaceIndex) const
 {
     const auto last = lastReplies.constFind(device);
-    if (last == lastReplies.cend())
-        return false;
-    // Only the bytes the layout reads are compared: the caller has checked the reply holds them.
-    const int extent = configLayout(kind)->extent;
-    return last->kind == kind && last->interfaceIndex == interfaceIndex && last->block.size() == extent
-        && memcmp(last->block.constData(), data.constData() + blockStart, size_t(extent)) == 0
-        && last->record.isUntouched(*device->config());
+    if (last == lastReplies.cend() || last->kind != kind || last->interfaceIndex != interfaceIndex
+        || !last->record.isUntouched(*device->config()))
+        return nullptr;
+    return &*last;
 }
 
-void Zenthra::rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& data, int blockStart,
-                            int interfaceIndex)
+void Zenthra::rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& block, int interfaceIndex)
 {
     LastReply& last = lastReplies[device];
     last.kind = kind;
     last.interfaceIndex = interfaceIndex;
-    last.block = data.mid(blockStart, configLayout(kind)->extent);
+    // Only the bytes the layout reads: the receive path has checked every reply holds them.
+    last.block = block.left(configLayout(kind)->extent);
     last.record = Config::RecordSnapshot(*device->config());
 }
 
