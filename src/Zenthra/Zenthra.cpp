@@ -230,6 +230,7 @@ void Zenthra::decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& b
         (device->*kDecoders[size_t(kind)])(block);
     takeSecondaryAddress(device);
     QString difference;
+    bool leftAsDecoded = true;
     if (!isNew && !before.sameValues(*device->config(), &difference)) {
         // Status fields change with nearly every reply of some nodes: the debug output
         // names the field as rarely as the log reports the change.
@@ -237,10 +238,16 @@ void Zenthra::decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& b
             qDebug() << "Different field:" << difference;
             KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
         }
+        const Config::RecordSnapshot decoded(*device->config());
         emit deviceConfigChanged(device);
+        // A listener may have written to the record: the next reply must then be decoded.
+        leftAsDecoded = decoded.isUntouched(*device->config());
     }
     writeReplyFields(device, header.mac, interfaceIndex);
-    rememberReply(device, kind, block, interfaceIndex);
+    if (leftAsDecoded)
+        rememberReply(device, kind, block, interfaceIndex);
+    else
+        lastReplies.remove(device);
 }
 
 void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex)

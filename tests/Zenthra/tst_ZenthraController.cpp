@@ -262,6 +262,25 @@ private Q_SLOTS:
         QCOMPARE(fieldsOf(device), asDecoded);
     }
 
+    // A listener of the change may write to the record before the reply is done with: the
+    // same block again is then decoded again, and puts back what the node holds.
+    void listenerWritingOnAChangeIsOverwrittenByTheNextReply()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(1, 3, 0));
+        rig.deliver(node);
+        I_ZenthraDevice* device = rig.device(0);
+        QObject::connect(rig.controller.get(), &I_Zenthra::deviceConfigChanged, [](I_ZenthraDevice* changed) {
+            changed->config()->getField("Node_Name")->setData(QStringLiteral("Listener"));
+        });
+        rig.events.clear();
+        node.setText("Node_Name", "Renamed");
+        rig.deliver(node);
+        QCOMPARE(text(device, "Node_Name"), QStringLiteral("Listener"));
+        rig.deliver(node);
+        QCOMPARE(rig.events, (QStringList{ "changed", "changed" }));
+    }
+
     void replyFillsTheRecord()
     {
         Rig rig;
