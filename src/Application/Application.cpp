@@ -1,16 +1,19 @@
 #include "Application/Application.h"
 
 #include "Application/ChangeLogMarker.h"
+#include "Application/ProcessServices.h"
 #include "ArtNet/ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
 #include "Manager/Manager.h"
 #include "Network/InterfaceController.h"
+#include "Network/SocketController.h"
 #include "QML/ViewFactory.h"
 #include "Resource/ResourceManager.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/LuaExec/LuaExecDialog.h"
 #include "UI/Main/MainWindow.h"
+#include "UI/MessageBoxes/Dialogs.h"
 #include "UI/ThemeManager/ThemeManager.h"
 #include "Zenthra/Zenthra.h"
 #include "sACN/sACN.h"
@@ -30,6 +33,11 @@ namespace KeltoManager {
 
 bool readOnlyMode = false;
 QQmlApplicationEngine* qmlEngine = nullptr;
+
+void showBindFailure(quint16 port)
+{
+    UI::Dialogs::get().critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
+}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -55,18 +63,14 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     KM_CORE_LOG(spdlog::level::info, "Initializing Application");
 
     Network::InterfaceController::Init();
+    Network::SocketController::setBindFailureHandler(showBindFailure);
 
     Resource::ResourceManager& resources = Resource::ResourceManager::instance();
-    Lua::Lua& lua = Lua::Lua::instance(&resources);
-    Manager::Controllers controllers;
-    controllers.zenthra = [] { return Zenthra::Zenthra::instance(); };
-    controllers.artnet = [] { return &ArtNet::ArtNet::instance(); };
-    controllers.sacn = [] { return &sACN::sACN::instance(); };
-    Manager::instance(&lua, controllers);
+    ProcessServices::manager();
     // Statics are destroyed at exit in the reverse order of their making: the controllers, made
     // by the Manager after the host, would go before the host closes its states. This runs
     // before any of them goes, so finalizers that call host functions find the controllers.
-    std::atexit([] { Lua::Lua::instance().closeScripts(); });
+    std::atexit([] { ProcessServices::luaHost().closeScripts(); });
 
     QSurfaceFormat format;
     format.setSamples(8);
@@ -80,18 +84,18 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     KM_CORE_LOG(spdlog::level::info, "Resolving Application/MainWindow");
-    const auto mainWindow = std::make_shared<UI::MainWindow>();
-    UI::ThemeManager::instance(&Resource::ResourceManager::instance()).setTheme(UI::ThemeManager::Dark);
+    const auto mainWindow = std::make_shared<UI::MainWindow>(ProcessServices::mainWindowServices());
+    ProcessServices::themeManager().setTheme(UI::ThemeManager::Dark);
     KM_CORE_LOG(spdlog::level::info, "showing window");
     mainWindow->show();
 
     // Closing the main window ends the process; closing any other window must not.
     setQuitOnLastWindowClosed(false);
     const QPointer<UI::ChangeLogWindow> changeLog =
-        UI::ChangeLogWindow::showOncePerVersion(ChangeLogMarker::forRunningVersion());
+        UI::ChangeLogWindow::showOncePerVersion(ChangeLogMarker::forRunningVersion(), &Resource::ResourceManager::instance());
     std::unique_ptr<UI::LuaExecDialog> luaConsole;
     if (luaExecRequested) {
-        luaConsole = std::make_unique<UI::LuaExecDialog>();
+        luaConsole = std::make_unique<UI::LuaExecDialog>(&ProcessServices::luaHost());
         luaConsole->show();
     }
 

@@ -13,6 +13,9 @@ extern QQmlApplicationEngine* qmlEngine;
 
 inline constexpr const char* kProgramVersion = "2.1.0.2";
 
+// The box the user sees when a protocol's port cannot be bound.
+void showBindFailure(quint16 port);
+
 class Application : public QApplication {
     Q_OBJECT
 public:

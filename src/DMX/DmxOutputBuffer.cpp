@@ -5,12 +5,6 @@
 
 namespace KeltoManager::DMX {
 
-DmxOutputBuffer& DmxOutputBuffer::instance()
-{
-    static DmxOutputBuffer buffer;
-    return buffer;
-}
-
 void DmxOutputBuffer::write(const QByteArray& levels)
 {
     Frame next{};

@@ -15,9 +15,6 @@ public:
     static constexpr int kSlots = 512;
     using Frame = std::array<quint8, kSlots>;
 
-    // The process-wide buffer.
-    static DmxOutputBuffer& instance();
-
     // Replaces the frame; shorter levels are padded with zeros, longer ones cut to 512.
     void write(const QByteArray& levels);
     // A copy of the frame: 512 zeros until the first write.

@@ -11,9 +11,6 @@ namespace KeltoManager::DMX {
 // through the receivers, so a DMX monitor links to these streams to show it; the flags say
 // that one has. The generator publishes its streams and clears all four when it goes.
 struct GeneratorStreams {
-    // The process-wide record.
-    static GeneratorStreams& instance();
-
     QPointer<ArtNet::I_ArtNetStream> artNet;
     QPointer<sACN::I_sACNStream> sacn;
     bool monitorArtNetLinked = false;

@@ -21,9 +21,6 @@ struct HostServices {
     std::function<ArtNet::I_ArtNet*()> artnet;
     // The interface list with the user's enabled flags.
     std::function<std::vector<Network::InterfaceEntry>()> interfaces;
-
-    // The process-wide controllers (each made by its first use) and interface list.
-    static HostServices system();
 };
 
 } // namespace KeltoManager::Lua

@@ -6,7 +6,6 @@
 #include "Lua/LuaScript/LuaStack.h"
 #include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/UIModularList.h"
 
 #include <QTimer>
@@ -40,12 +39,6 @@ void clearSearchPaths(lua_State* state)
 }
 
 } // namespace
-
-Lua& Lua::instance(Resource::I_ResourceManager* resources)
-{
-    static Lua host(resources, ErrorReporter::instance(), HostServices::system());
-    return host;
-}
 
 Lua::Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter, HostServices services)
     : resources(resources), tickTimer(new QTimer(this)), reporter(reporter), services(std::move(services))
@@ -274,7 +267,7 @@ int Lua::_msgbox(lua_State* state)
 {
     const QString title = LuaStack::textAt(state, 1);
     const QString text = LuaStack::textAt(state, 2);
-    UI::MessageBoxes::information(title, text);
+    fromState(state)->reporter.showMessage(title, text);
     KM_CRITICAL(kChannel, "{0}", text);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "Lua/HostServices.h"
 #include "Lua/I_Lua.h"
-#include "Lua/LuaScript/ErrorReporter.h"
+#include "Lua/LuaScript/I_ErrorReporter.h"
 
 #include <QMap>
 #include <QPointer>
@@ -21,13 +21,9 @@ class LuaScript;
 class Lua final : public I_Lua {
     Q_OBJECT
 public:
-    // The process-wide host, made by the first call with that call's resource manager.
-    static Lua& instance(Resource::I_ResourceManager* resources = nullptr);
-
-    // Without services the host functions see no devices and no interfaces; the process-wide
-    // host gets the system's.
-    explicit Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter = ErrorReporter::instance(),
-                 HostServices services = {});
+    // Failures and the scripts' boxes go to `reporter`. Without services the host functions
+    // see no devices and no interfaces.
+    explicit Lua(Resource::I_ResourceManager* resources, I_ErrorReporter& reporter, HostServices services = {});
     // Closes the states of the scripts still alive.
     ~Lua() override;
 

@@ -20,12 +20,6 @@ constexpr int kRefreshIntervalMs = 1500;
 
 } // namespace
 
-Manager& Manager::instance(Lua::I_Lua* lua, const Controllers& controllers)
-{
-    static Manager manager(lua, controllers);
-    return manager;
-}
-
 Manager::Manager(Lua::I_Lua* lua, const Controllers& controllers) : lua(lua)
 {
     // Device signals may come from other threads (the USB workers); they are queued to this

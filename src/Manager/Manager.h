@@ -35,10 +35,6 @@ public:
         std::function<sACN::I_sACN*()> sacn;
     };
 
-    // The process-wide Manager, made by the first call with that call's arguments; later
-    // calls return it and ignore theirs.
-    static Manager& instance(Lua::I_Lua* lua = nullptr, const Controllers& controllers = {});
-
     Manager(Lua::I_Lua* lua, const Controllers& controllers);
 
     DisplayFormat displayFormat() const override;

@@ -8,7 +8,6 @@
 #include "Network/SendRoute.h"
 #include "Network/SocketReader.h"
 #include "Network/SystemRoute.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QNetworkInterface>
@@ -51,6 +50,7 @@ struct SocketState {
     std::vector<Membership> memberships;
     Logging::WarningLimiter warnings;
     RouteCache routes{ systemRouteInterface };
+    SocketController::BindFailureHandler bindFailed;
     bool hooked = false;
 };
 
@@ -152,6 +152,8 @@ void hookOnce()
 
 } // namespace
 
+void SocketController::setBindFailureHandler(BindFailureHandler handler) { state().bindFailed = std::move(handler); }
+
 PacketNotifier* SocketController::CreateSocket(quint16 port)
 {
     SocketState& s = state();
@@ -176,7 +178,8 @@ PacketNotifier* SocketController::CreateSocket(quint16 port)
         KM_INFO(kChannel, "Creating Socket on Port: {0}", port);
     } else {
         KM_ERROR(kChannel, "Couldn't bind socket {0}", port);
-        UI::MessageBoxes::critical(QStringLiteral("Manager V2"), QStringLiteral("Couldn't bind socket %1").arg(port));
+        if (s.bindFailed)
+            s.bindFailed(port);
     }
     s.entries.push_back(SocketEntry{ socket, bound, port });
     s.channels.push_back(std::move(channel));

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 
+#include <functional>
 #include <vector>
 
 class QUdpSocket;
@@ -18,14 +19,18 @@ namespace KeltoManager::Network {
 class SocketController {
 public:
     using Entries = std::vector<SocketEntry>;
+    using BindFailureHandler = std::function<void(quint16 port)>;
 
     // Big enough for a burst of replies from hundreds of nodes.
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
     // Datagrams handled per read notification before the GUI gets its turn again.
     static constexpr int kDatagramsPerRead = 1000;
 
+    // Told, on the calling thread, of each port whose socket could not be bound, so that the
+    // user hears of it; an empty handler only logs.
+    static void setBindFailureHandler(BindFailureHandler handler);
     // Makes sure a socket exists for the port (shared, address reusable); a second caller shares
-    // it. Returns the port's notifier, which carries that port's datagrams only.
+    // it; one that cannot be bound is reported to the bind failure handler. Returns the port's notifier, which carries that port's datagrams only.
     static PacketNotifier* CreateSocket(quint16 port);
     // Writes the datagram from the socket of its destination port out of the interfaces
     // SendRoute chooses, each time with that interface's source address for the destination;

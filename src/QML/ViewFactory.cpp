@@ -1,12 +1,11 @@
 #include "QML/ViewFactory.h"
 
-#include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "QML/UniverseViewController.h"
 #include "QML/WindowModel.h"
-#include "Resource/ResourceManager.h"
+#include "Resource/I_ResourceManager.h"
 
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQmlComponent>
 #include <QUrl>
 
@@ -37,15 +36,13 @@ void ViewFactory::registerQmlTypes(Resource::I_ResourceManager& resources)
                              "Colors");
 }
 
-QObject* ViewFactory::CreateWindowComponent(Resource::I_ResourceManager* resources)
+QObject* ViewFactory::CreateWindowComponent(QQmlEngine* engine, Resource::I_ResourceManager* resources)
 {
-    if (!qmlEngine) {
+    if (!engine) {
         KM_CORE_LOG(spdlog::level::err, "No QML engine for the universe window");
         return nullptr;
     }
-    if (!resources)
-        resources = &Resource::ResourceManager::instance();
-    QQmlComponent component(qmlEngine,
+    QQmlComponent component(engine,
                             resourceUrl(*resources, QStringLiteral(":/QML/UniverseView/UniverseView.qml")));
     QObject* window = nullptr;
     if (component.isReady()) {

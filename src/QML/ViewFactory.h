@@ -1,6 +1,7 @@
 #pragma once
 
 class QObject;
+class QQmlEngine;
 
 namespace KeltoManager::Resource {
 class I_ResourceManager;
@@ -15,10 +16,9 @@ public:
     // KeltoManager.Theme; once, before the first window.
     static void registerQmlTypes(Resource::I_ResourceManager& resources);
 
-    // Creates the window in the process-wide QML engine and records it in the WindowModel.
-    // Null (logged) when the QML cannot be loaded. Null resources stand for the process-wide
-    // resource manager.
-    static QObject* CreateWindowComponent(Resource::I_ResourceManager* resources = nullptr);
+    // Creates the window in `engine` and records it in the WindowModel. Null (logged) when
+    // there is no engine or the QML cannot be loaded.
+    static QObject* CreateWindowComponent(QQmlEngine* engine, Resource::I_ResourceManager* resources);
 };
 
 } // namespace KeltoManager

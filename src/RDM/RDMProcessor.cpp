@@ -67,8 +67,6 @@ void registerMetaTypes()
 
 } // namespace
 
-RDMProcessor::RDMProcessor(QObject* parent) : RDMProcessor(ArtNet::ArtNet::instance(), parent) {}
-
 RDMProcessor::RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent)
     : QObject(parent), artnet(artnet), scheduler(artnet), timeoutTimer(this), pollTimer(this), identifyTimer(this)
 {

@@ -49,7 +49,6 @@ public:
     using RDMDeviceModel = RDM::RDMDeviceModel;
 
     // On the process-wide Art-Net controller. Build the parameter dictionary first.
-    explicit RDMProcessor(QObject* parent = nullptr);
     explicit RDMProcessor(ArtNet::I_ArtNet& artnet, QObject* parent = nullptr);
 
     // The responder's model; null until its DEVICE_INFO is answered.

@@ -1,9 +1,9 @@
 #include "USB/USBDevice.h"
 
 #include "ArtNet/Device/I_ArtNetDevice.h"
-#include "Application/ShutdownRegistry.h"
 #include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/USBNodeMode.h"
 
 namespace KeltoManager::USB {
@@ -14,18 +14,20 @@ const char* const kChannel = "USB";
 } // namespace
 
 USBDevice::USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial,
-                     Logging::WarningLimiter& logLimiter, QObject* parent)
+                     Logging::WarningLimiter& logLimiter, ShutdownRegistry& shutdown,
+                     const DMX::DmxOutputBuffer& dmxOutput, QObject* parent)
     : QObject(parent),
       portEntry(entry),
+      shutdown(shutdown),
       thread(new QThread(this)),
-      workerObject(new USBWorker(entry, std::move(makeSerial), logLimiter))
+      workerObject(new USBWorker(entry, std::move(makeSerial), logLimiter, dmxOutput))
 {
     workerObject->moveToThread(thread);
     // Both run on the worker thread as it starts and as it ends.
     connect(thread, &QThread::started, workerObject, &USBWorker::StartWorker, Qt::DirectConnection);
     connect(thread, &QThread::finished, workerObject, &USBWorker::StopWorker, Qt::DirectConnection);
     connect(thread, &QThread::finished, this, [this] {
-        ShutdownRegistry::instance().remove(shutdownToken);
+        this->shutdown.remove(shutdownToken);
         setState(State::Closed);
     });
     connect(thread, &QThread::finished, thread,
@@ -64,7 +66,7 @@ bool USBDevice::Open(int mode)
         facade->setAddress(QHostAddress(QHostAddress::LocalHost));
     setState(State::Opening);
     // The program's end waits (bounded) for the thread while it runs.
-    shutdownToken = ShutdownRegistry::instance().addThread(QStringLiteral("USB worker of ") + portEntry.serialNumber, thread);
+    shutdownToken = shutdown.addThread(QStringLiteral("USB worker of ") + portEntry.serialNumber, thread);
     thread->start();
     return true;
 }

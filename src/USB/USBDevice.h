@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace KeltoManager {
+class ShutdownRegistry;
+}
+
 namespace KeltoManager::USB {
 
 // One USB DMX/RDM interface on the GUI thread: its worker and the worker's thread, which runs
@@ -26,8 +30,9 @@ public:
     // How long removing an interface waits for its worker before leaving it to end alone.
     static constexpr int kStopWaitMs = 3000;
 
+    // The worker thread is in `shutdown` while it runs; the worker sends `dmxOutput`.
     USBDevice(const SerialPortEntry& entry, USBWorker::SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
-              QObject* parent = nullptr);
+              ShutdownRegistry& shutdown, const DMX::DmxOutputBuffer& dmxOutput, QObject* parent = nullptr);
     ~USBDevice() override;
 
     const SerialPortEntry& entry() const { return portEntry; }
@@ -65,6 +70,7 @@ private:
     void workerOpened(bool ok);
 
     const SerialPortEntry portEntry;
+    ShutdownRegistry& shutdown;
     QThread* const thread;
     USBWorker* const workerObject;
     ArtNet::I_ArtNetDevice* facade = nullptr;

@@ -1,11 +1,10 @@
 #include "USB/USBSettings.h"
 
-#include "ArtNet/ArtNet.h"
+#include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Device/USBArtNetDevice.h"
 #include "Logging/Logging.h"
 #include "USB/SerialAPI/QtSerial/QtSerial.h"
 #include "USB/SerialAPI/SerialPorts.h"
-#include "USB/SerialAPI/SystemPortEnumerator.h"
 #include "USB/USBDevice.h"
 
 #include <QSignalBlocker>
@@ -17,17 +16,14 @@ const char* const kChannel = "USB";
 
 } // namespace
 
-USBSettings& USBSettings::instance()
-{
-    static USBSettings settings(ArtNet::ArtNet::instance(), SystemPortEnumerator::instance());
-    return settings;
-}
-
-USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings,
+USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, ShutdownRegistry& shutdown,
+                         const DMX::DmxOutputBuffer& dmxOutput, const SerialTimings& timings,
                          Logging::WarningLimiter::Clock logClock, PortFactory makePort, QObject* parent)
     : QObject(parent),
       artNet(artNet),
       ports(ports),
+      shutdown(shutdown),
+      dmxOutput(dmxOutput),
       timings(timings),
       makePort(makePort ? std::move(makePort) : PortFactory([this](const SerialPortEntry& entry) {
           return std::make_unique<QtSerial>(entry, this->ports, logLimiter, this->timings);
@@ -65,7 +61,7 @@ USBNode* USBSettings::OpenNode(const SerialPortEntry& entry)
     }
     auto* node = new USBNode;
     node->device = new USBDevice(
-        entry, [entry, factory = makePort] { return factory(entry); }, logLimiter, this);
+        entry, [entry, factory = makePort] { return factory(entry); }, logLimiter, shutdown, dmxOutput, this);
     // Queued: the device must not be deleted inside its own signal.
     connect(node->device, &USBDevice::DestroyDevice, this, &USBSettings::DestroyDevice, Qt::QueuedConnection);
     connect(node->device, &USBDevice::StateChanged, this,

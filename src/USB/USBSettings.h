@@ -18,6 +18,14 @@ namespace KeltoManager::ArtNet {
 class I_ArtNet;
 }
 
+namespace KeltoManager {
+class ShutdownRegistry;
+}
+
+namespace KeltoManager::DMX {
+class DmxOutputBuffer;
+}
+
 namespace KeltoManager::USB {
 
 class I_PortEnumerator;
@@ -30,15 +38,14 @@ class USBDevice;
 class USBSettings : public QObject, public DMX::I_UsbOutputControl {
     Q_OBJECT
 public:
-    // The process-wide register on the system's ports and the process-wide Art-Net controller.
-    static USBSettings& instance();
-
     // Makes the serial port of a listed interface, on the thread that uses it.
     using PortFactory = std::function<std::unique_ptr<SerialAPI>(const SerialPortEntry& entry)>;
 
+    // Open interfaces' worker threads go into `shutdown`; their DMX output sends `dmxOutput`.
     // `logClock` paces the lines that the interfaces' frames, discovery steps and open tests
     // repeat (empty: a clock of the register's own). `makePort` empty: the system's ports.
-    USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, const SerialTimings& timings = {},
+    USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, ShutdownRegistry& shutdown,
+                const DMX::DmxOutputBuffer& dmxOutput, const SerialTimings& timings = {},
                 Logging::WarningLimiter::Clock logClock = {}, PortFactory makePort = {}, QObject* parent = nullptr);
     ~USBSettings() override;
 
@@ -76,6 +83,8 @@ private:
 
     ArtNet::I_ArtNet& artNet;
     const I_PortEnumerator& ports;
+    ShutdownRegistry& shutdown;
+    const DMX::DmxOutputBuffer& dmxOutput;
     const SerialTimings timings;
     const PortFactory makePort;
     // Shared by the GUI thread's open tests and every interface's worker thread.

@@ -20,10 +20,11 @@ void pause() { QThread::usleep(1000); }
 } // namespace
 
 USBWorker::USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
-                     QObject* parent)
+                     const DMX::DmxOutputBuffer& dmxOutput, QObject* parent)
     : QObject(parent),
       portEntry(entry),
       makeSerial(std::move(makeSerial)),
+      dmxOutput(dmxOutput),
       log(logLimiter, entry.serialNumber),
       search(sendQueue,
              { [this](const QByteArray& uid) { Q_EMIT ResponderFound(artDevice.load(), uid); },
@@ -155,7 +156,7 @@ void USBWorker::StopDMXOutput()
 void USBWorker::sendDmxFrame()
 {
     // A failed frame is not the end of the line; the next tick tries again.
-    SendDMX(DMX::DmxOutputBuffer::instance().read());
+    SendDMX(dmxOutput.read());
 }
 
 bool USBWorker::SendDMX(const DMX::DmxOutputBuffer::Frame& levels)

@@ -50,9 +50,9 @@ public:
 
     // `makeSerial` is called on the worker thread each time the interface opens. Lines that
     // every frame or discovery step would repeat go through `logLimiter`, under the port's
-    // serial number.
+    // serial number. DMX frames are taken from `dmxOutput`.
     USBWorker(const SerialPortEntry& entry, SerialFactory makeSerial, Logging::WarningLimiter& logLimiter,
-              QObject* parent = nullptr);
+              const DMX::DmxOutputBuffer& dmxOutput, QObject* parent = nullptr);
     ~USBWorker() override;
 
     // Any thread.
@@ -121,6 +121,7 @@ private:
 
     const SerialPortEntry portEntry;
     const SerialFactory makeSerial;
+    const DMX::DmxOutputBuffer& dmxOutput;
     std::unique_ptr<SerialAPI> serial;
     std::atomic<int> nodeMode{ 0 };
     std::atomic<ArtNet::I_ArtNetDevice*> artDevice{ nullptr };

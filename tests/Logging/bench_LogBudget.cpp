@@ -6,6 +6,7 @@
 //   tests/netns/netlab-run --links 1 --peer-ips 2 -- build/tests/Logging_bench_LogBudget --usb KSIM0001
 // It prints "ready" once the interface is open and the generator runs, then every 5 s
 // "responders N" (RDM responders online over Art-Net and USB), and runs until it is killed.
+#include "Application/ProcessServices.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
@@ -60,7 +61,7 @@ int respondersOnline()
 
 const UI::USBListRow* rowOf(const QString& serial)
 {
-    for (const UI::USBListRow& row : UI::USBListRows::instance().rows()) {
+    for (const UI::USBListRow& row : ProcessServices::usbListRows().rows()) {
         if (row.entry.serialNumber == serial)
             return &row;
     }

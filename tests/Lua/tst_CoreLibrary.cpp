@@ -1,11 +1,9 @@
 #include "Logging/Logging.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/LogCapture.h"
 #include "common/LuaHostRig.h"
 
 #include <QtTest>
 
-using KeltoManager::UI::MessageBoxes;
 using KeltoTest::LuaHostRig;
 
 // The core library every script state starts with, run from the program's own script tree in
@@ -40,11 +38,7 @@ private Q_SLOTS:
     }
 
     void init() { rig = std::make_unique<LuaHostRig>(true, LuaHostRig::Core::Embedded); }
-    void cleanup()
-    {
-        rig.reset();
-        MessageBoxes::setInformationHandler({});
-    }
+    void cleanup() { rig.reset(); }
 
     void englishifyOfNothing() { QCOMPARE(eval(QStringLiteral("Englishify(nil)")), QStringLiteral("str:str error")); }
 
@@ -247,7 +241,7 @@ private Q_SLOTS:
     void msgboxShowsUnderTheScriptName()
     {
         QStringList shown;
-        MessageBoxes::setInformationHandler([&](const QString& title, const QString& text) { shown << title << text; });
+        rig->reporter.onMessage = [&](const QString& title, const QString& text) { shown << title << text; };
         QVERIFY(rig->script()->loadString(QStringLiteral("msgbox('a', 1, nil, true)")));
         QCOMPARE(shown, (QStringList{ "main_deviceList.lua", "a 1 nil true" }));
     }

@@ -1,9 +1,9 @@
 #include "Logging/Logging.h"
 #include "Lua/Lua.h"
-#include "Lua/LuaScript/ErrorReporter.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/ErrorReporter.h"
+#include "common/FakeDialogs.h"
 #include "common/FakeResourceManager.h"
 #include "common/LogCapture.h"
 #include "common/RecordingErrorReporter.h"
@@ -233,9 +233,10 @@ private Q_SLOTS:
     void tickToAScriptWithoutEventHandler()
     {
         qint64 now = 0;
-        KeltoManager::Lua::ErrorReporter shownAndLogged([&now] { return now; });
+        KeltoTest::FakeDialogs dialogs;
+        KeltoManager::UI::ErrorReporter shownAndLogged(dialogs, [&now] { return now; });
         QStringList boxes;
-        KeltoManager::UI::MessageBoxes::setCriticalHandler([&boxes](const QString&, const QString& text) { boxes.append(text); });
+        dialogs.onCritical = [&boxes](const QString&, const QString& text) { boxes.append(text); };
         KeltoTest::LogCapture log("RESOURCE");
         Lua quiet(&resources, shownAndLogged);
         QVERIFY(quiet.createScript(QStringLiteral("main_deviceList")));
@@ -243,7 +244,6 @@ private Q_SLOTS:
             quiet.broadcastEvent(QStringLiteral("TIMER_60"));
             now += 66;
         }
-        KeltoManager::UI::MessageBoxes::setCriticalHandler({});
         const QString text = QStringLiteral("Function not found: EventHandler\nmain_deviceList.lua");
         QCOMPARE(boxes, QStringList{ text });
         QCOMPARE(log.messages(spdlog::level::critical), (QStringList{ text, text })); // at 0 s and at 60 s
@@ -355,12 +355,11 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QStringList shown;
-        KeltoManager::UI::MessageBoxes::setInformationHandler(
-            [&shown](const QString& t, const QString& x) { shown << t << x; });
+        reporter.onMessage = [&shown](const QString& t, const QString& x) { shown << t << x; };
         KeltoTest::LogCapture log("LUA");
         I_LuaScript* script = host->createScript(QStringLiteral("a"));
         QVERIFY(script->loadString(QStringLiteral("_msgbox(%1)").arg(arguments)));
-        KeltoManager::UI::MessageBoxes::setInformationHandler({});
+        reporter.onMessage = {};
         QCOMPARE(shown, (QStringList{ title, text }));
         QCOMPARE(log.lines(), QStringList{ QStringLiteral("critical: ") + text });
     }

@@ -1,8 +1,9 @@
 // netlab: --links 2
+#include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "Network/InterfaceController.h"
 #include "Network/SocketController.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "common/FakeDialogs.h"
 #include "common/LogCapture.h"
 #include "common/NetLab.h"
 #include "common/PeerSocket.h"
@@ -61,6 +62,7 @@ private:
 class TestSocketController : public QObject {
     Q_OBJECT
 
+    KeltoTest::FakeDialogs dialogs;
     QStringList boxes;
 
 private Q_SLOTS:
@@ -68,7 +70,8 @@ private Q_SLOTS:
     {
         KELTO_REQUIRE_LAB();
         KeltoManager::Logging::initLogging(false);
-        KeltoManager::UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        dialogs.onCritical = [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); };
+        SocketController::setBindFailureHandler(KeltoManager::showBindFailure);
         InterfaceController::Init();
         QVERIFY(entryOf(0) && entryOf(1));
     }

@@ -105,7 +105,7 @@ class TestUniverseView : public QObject {
     QQuickWindow* openWindow()
     {
         qtWarnings.clear();
-        auto* window = qobject_cast<QQuickWindow*>(ViewFactory::CreateWindowComponent(resources.get()));
+        auto* window = qobject_cast<QQuickWindow*>(ViewFactory::CreateWindowComponent(KeltoManager::qmlEngine, resources.get()));
         if (window)
             (void)QTest::qWaitForWindowExposed(window);
         return window;
@@ -256,7 +256,7 @@ private Q_SLOTS:
     {
         MissingWindowResources missing;
         KeltoTest::LogCapture capture(KeltoManager::Logging::kCoreLoggerName);
-        QCOMPARE(ViewFactory::CreateWindowComponent(&missing), nullptr);
+        QCOMPARE(ViewFactory::CreateWindowComponent(KeltoManager::qmlEngine, &missing), nullptr);
         QCOMPARE(WindowModel::instance().window(), nullptr);
         QCOMPARE(capture.messages(spdlog::level::warn), QStringList{ QStringLiteral("COMPONENT WAS NOT READY") });
         const QStringList errors = capture.messages(spdlog::level::err);

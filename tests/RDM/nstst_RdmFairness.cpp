@@ -1,8 +1,10 @@
 // netlab: --links 1 --peer-ips 2
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "DMX/DmxOutputBuffer.h"
 #include "Network/InterfaceController.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
 #include "USB/USBSettings.h"
@@ -88,6 +90,8 @@ class TestRdmFairnessLab : public QObject {
     // The lines outlive the interfaces that use them.
     std::vector<std::unique_ptr<KeltoTest::UsbInterfaceSim>> usbLines;
     KeltoTest::FakePortEnumerator ports;
+    KeltoManager::ShutdownRegistry shutdown;
+    DMX::DmxOutputBuffer dmxOutput;
     std::unique_ptr<USB::USBSettings> usb;
 
     bool fetched(int number) const
@@ -202,7 +206,7 @@ private Q_SLOTS:
     // interface nor the Art-Net road (the silent node stays silent meanwhile).
     void interfaceWithoutRespondersHoldsUpNoOne()
     {
-        usb = std::make_unique<USB::USBSettings>(*rig.controller, ports);
+        usb = std::make_unique<USB::USBSettings>(*rig.controller, ports, shutdown, dmxOutput);
         std::vector<USB::USBNode*> nodes;
         for (const QList<int>& numbers : { kUnplugged, kPlugged }) {
             usbLines.push_back(std::make_unique<KeltoTest::UsbInterfaceSim>());

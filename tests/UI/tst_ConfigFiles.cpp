@@ -1,7 +1,6 @@
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeZenthra.h"
 #include "common/GuiTestMain.h"
@@ -109,24 +108,17 @@ private Q_SLOTS:
     {
         KeltoManager::Logging::initLogging(false);
         qRegisterMetaType<I_ZenthraDevice*>();
-        UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
-        UI::MessageBoxes::setInformationHandler(
-            [this](const QString& title, const QString& text) { summaries.append("information: " + title + '\n' + text); });
-        UI::MessageBoxes::setWarningHandler(
-            [this](const QString& title, const QString& text) { summaries.append("warning: " + title + '\n' + text); });
-    }
-
-    void cleanupTestCase()
-    {
-        UI::MessageBoxes::setCriticalHandler({});
-        UI::MessageBoxes::setInformationHandler({});
-        UI::MessageBoxes::setWarningHandler({});
     }
 
     void init()
     {
         zenthra = std::make_unique<FakeZenthra>();
         dialogs = std::make_unique<FakeDialogs>();
+        dialogs->onCritical = [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); };
+        dialogs->onInformation
+            = [this](const QString& title, const QString& text) { summaries.append("information: " + title + '\n' + text); };
+        dialogs->onWarning
+            = [this](const QString& title, const QString& text) { summaries.append("warning: " + title + '\n' + text); };
         sent = std::make_unique<QSignalSpy>(zenthra.get(), &I_Zenthra::deviceConfigChanged);
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());

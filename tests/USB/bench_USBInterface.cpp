@@ -130,9 +130,9 @@ private slots:
         QByteArray levels(512, '\0');
         for (int slot = 0; slot < 512; ++slot)
             levels[slot] = char(slot);
-        DMX::DmxOutputBuffer::instance().write(levels);
         {
             Bench bench(0);
+            bench.dmxOutput.write(levels);
             QVERIFY(UsbInterfaceRig::open(bench.node, USB::DmxOnly));
             Q_EMIT bench.node->device->StartDMXOutput();
             QVERIFY(bench.waitFor([&] { return bench.sim.dmxFrameCount() >= kFrames; }));
@@ -141,6 +141,7 @@ private slots:
         {
             // RDM requests keep the line busy between frames.
             Bench bench(1);
+            bench.dmxOutput.write(levels);
             QVERIFY(UsbInterfaceRig::open(bench.node, USB::RdmAndDmx));
             QVERIFY(bench.waitFor([&] { return bench.cycles >= 1; }));
             Q_EMIT bench.node->device->StartDMXOutput();

@@ -1,4 +1,7 @@
+#include "DMX/DmxOutputBuffer.h"
 #include "Logging/Logging.h"
+#include "Logging/WarningLimiter.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/RdmFrames.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -31,7 +34,9 @@ struct Rig {
     KeltoTest::UsbInterfaceSim sim;
     FakePortEnumerator ports;
     KeltoTest::FakeArtNet artnet;
-    USB::USBSettings settings{ artnet, ports, {}, [this] { return now; } };
+    KeltoManager::ShutdownRegistry shutdown;
+    DMX::DmxOutputBuffer dmxOutput;
+    USB::USBSettings settings{ artnet, ports, shutdown, dmxOutput, {}, [this] { return now; } };
     USB::USBNode* node = nullptr;
     USB::USBNode* missing = nullptr;
 
@@ -119,7 +124,9 @@ private slots:
         QTest::newRow("answer past the cap") << "USB" << "Answer for PID 0x0082 runs past" << overflow;
         QTest::newRow("port that cannot be opened")
             << "USB" << "COULD NOT OPEN PORT Sim interface, Kelto tests, KSGONE, error - " << failedOpens;
-        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured " << failedOpens;
+        // Code 1, not found: other codes come from the simulator's own pseudo-terminal, whose lock
+        // another test process may hold for a moment.
+        QTest::newRow("its port error") << Logging::kCoreLoggerName << "Error occured 1" << failedOpens;
     }
 
     void onceAMinute()

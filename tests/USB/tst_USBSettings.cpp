@@ -1,4 +1,4 @@
-#include "Application/ShutdownRegistry.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "ArtNet/Device/I_ArtNetDevice.h"
 #include "Logging/Logging.h"
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return stuck.blockedWrites() > 0; }, kWaitMs));
 
         KeltoTest::LogCapture log("MAIN");
-        QVERIFY(!KeltoManager::ShutdownRegistry::instance().stopAll(2000));
+        QVERIFY(!rig.shutdown.stopAll(2000));
         QVERIFY(free->device->workerThread()->isFinished());
         QVERIFY(blocked->device->workerThread()->isRunning());
         const QStringList stillRunning = log.lines().filter(QStringLiteral("still running"));

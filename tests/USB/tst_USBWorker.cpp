@@ -4,6 +4,7 @@
 #include "DMX/DmxOutputBuffer.h"
 #include "Logging/Logging.h"
 #include "Logging/WarningLimiter.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
@@ -142,7 +143,8 @@ struct StepRig : Seen {
     ArtNet::ArtNet controller{ network, nullptr };
     FakeSerialLine serial;
     Logging::WarningLimiter logLimiter;
-    USBWorker worker{ kPort, serial.factory(), logLimiter };
+    DMX::DmxOutputBuffer dmxOutput;
+    USBWorker worker{ kPort, serial.factory(), logLimiter, dmxOutput };
     WorkerInterface usb{ worker };
     std::unique_ptr<I_ArtNetDevice> lineOwner{ controller.addUSBDevice(&usb) };
 
@@ -197,7 +199,9 @@ struct DeviceRig : Seen {
     FakeSerialLine serial;
     Logging::WarningLimiter logLimiter;
     std::unique_ptr<I_ArtNetDevice> lineOwner;
-    USBDevice device{ kPort, serial.factory(), logLimiter };
+    KeltoManager::ShutdownRegistry shutdown;
+    DMX::DmxOutputBuffer dmxOutput;
+    USBDevice device{ kPort, serial.factory(), logLimiter, shutdown, dmxOutput };
 
     DeviceRig()
     {
@@ -258,7 +262,7 @@ private slots:
     void dmxFramesCarryTheGeneratorsLevels()
     {
         StepRig rig;
-        DMX::DmxOutputBuffer::instance().write(QByteArray());
+        rig.dmxOutput.write(QByteArray());
         QVERIFY(rig.open(USB::DmxOnly));
         rig.worker.StartDMXOutput();
         // About 30 frames a second.
@@ -274,7 +278,7 @@ private slots:
         QByteArray levels(512, '\0');
         for (int slot = 0; slot < 512; ++slot)
             levels[slot] = char(slot * 7);
-        DMX::DmxOutputBuffer::instance().write(levels);
+        rig.dmxOutput.write(levels);
         rig.fire("dmxTimer");
         QCOMPARE(rig.serial.dmxFrames().back(), levels);
         // Every frame is a whole one: the line saw nothing that fitted no frame.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace KeltoTest {
 
 // One dialog a window asked for.
@@ -18,14 +20,30 @@ struct DialogRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
+// One box shown.
+struct ShownBox {
+    QString kind; // "critical", "information" or "warning"
+    QString title;
+    QString text;
+};
+
 // Answers dialogs from queues while it lives; a dialog with no answer queued is cancelled
-// (empty path, no files, NoButton). Records every request.
+// (empty path, no files, NoButton). Records every request, and every box apart.
 class FakeDialogs : public KeltoManager::UI::I_Dialogs {
 public:
     FakeDialogs() { KeltoManager::UI::Dialogs::setHandler(this); }
     ~FakeDialogs() override { KeltoManager::UI::Dialogs::setHandler(nullptr); }
     FakeDialogs(const FakeDialogs&) = delete;
     FakeDialogs& operator=(const FakeDialogs&) = delete;
+
+    using BoxHook = std::function<void(const QString& title, const QString& text)>;
+
+    void critical(const QString& title, const QString& text) override { shown(QStringLiteral("critical"), onCritical, title, text); }
+    void information(const QString& title, const QString& text) override
+    {
+        shown(QStringLiteral("information"), onInformation, title, text);
+    }
+    void warning(const QString& title, const QString& text) override { shown(QStringLiteral("warning"), onWarning, title, text); }
 
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& folder, QFileDialog::Options options) override
     {
@@ -68,6 +86,19 @@ public:
     QStringList files; // answers of the single open and save dialogs
     QList<QMessageBox::StandardButton> answers;
     QList<DialogRequest> requests;
+    QList<ShownBox> boxes;
+    // Told of each box of their kind as it shows.
+    BoxHook onCritical;
+    BoxHook onInformation;
+    BoxHook onWarning;
+
+private:
+    void shown(const QString& kind, const BoxHook& hook, const QString& title, const QString& text)
+    {
+        boxes.append({ kind, title, text });
+        if (hook)
+            hook(title, text);
+    }
 };
 
 } // namespace KeltoTest

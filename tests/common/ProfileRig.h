@@ -1,6 +1,5 @@
 #pragma once
 
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/ListRecorder.h"
 #include "common/LuaHostRig.h"
 #include "common/MadeUpInterfaces.h"
@@ -106,7 +105,7 @@ struct ProfileRig {
 
     ProfileRig()
     {
-        KeltoManager::UI::MessageBoxes::setInformationHandler([this](const QString&, const QString& text) { boxes << text; });
+        rig.reporter.onMessage = [this](const QString&, const QString& text) { boxes << text; };
         KeltoManager::Network::InterfaceEntry entry;
         entry.interface = interfaceRecord(QStringLiteral("eth0"), QNetworkInterface::Ethernet, QStringLiteral("02:00:00:00:00:01"), 2);
         rig.interfaces.push_back(entry);
@@ -118,7 +117,6 @@ struct ProfileRig {
         node = addNode();
         rig.setPointer("node", node);
     }
-    ~ProfileRig() { KeltoManager::UI::MessageBoxes::setInformationHandler({}); }
 
     FakeZenthraDevice* addNode()
     {

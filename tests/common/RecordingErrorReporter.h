@@ -5,12 +5,20 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace KeltoTest {
 
-// Keeps every Lua failure report instead of showing and logging it.
+// Keeps every Lua failure report instead of showing and logging it, and hands the scripts'
+// boxes to `onMessage`.
 class RecordingErrorReporter : public KeltoManager::Lua::I_ErrorReporter {
 public:
     void report(const KeltoManager::Lua::ErrorReport& report) override { reports.append(report); }
+    void showMessage(const QString& title, const QString& text) override
+    {
+        if (onMessage)
+            onMessage(title, text);
+    }
 
     QStringList texts() const
     {
@@ -21,6 +29,7 @@ public:
     }
 
     QList<KeltoManager::Lua::ErrorReport> reports;
+    std::function<void(const QString& title, const QString& text)> onMessage;
 };
 
 } // namespace KeltoTest

@@ -1,5 +1,6 @@
 #include "common/ScriptedList.h"
 
+#include "Application/Application.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
 
@@ -80,6 +81,7 @@ KeltoManager::UI::ListServices ScriptedList::services()
     services.manager = manager.get();
     services.resources = &resources;
     services.zenthra = [this] { return &rig.zenthra; };
+    services.readOnly = &KeltoManager::readOnlyMode;
     return services;
 }
 

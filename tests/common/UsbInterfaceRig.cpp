@@ -22,12 +22,12 @@ void UsbInterfaceRig::quietLogs()
 
 UsbInterfaceRig::UsbInterfaceRig(const KeltoManager::USB::SerialTimings& timings,
                                  KeltoManager::Logging::WarningLimiter::Clock logClock)
-    : settings(controller, ports, timings, std::move(logClock))
+    : settings(controller, ports, shutdown, dmxOutput, timings, std::move(logClock))
 {
 }
 
 UsbInterfaceRig::UsbInterfaceRig(FakeLines)
-    : settings(controller, ports, {}, {}, [this](const KeltoManager::USB::SerialPortEntry& entry) {
+    : settings(controller, ports, shutdown, dmxOutput, {}, {}, [this](const KeltoManager::USB::SerialPortEntry& entry) {
           std::lock_guard<std::mutex> lock(fakeLinesMutex);
           return std::unique_ptr<KeltoManager::USB::SerialAPI>(
               std::make_unique<FakeSerialPort>(*fakeLines.at(entry.serialNumber)));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ArtNet/ArtNet.h"
+#include "DMX/DmxOutputBuffer.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "USB/SerialAPI/SerialTimings.h"
 #include "USB/USBSettings.h"
 #include "common/FakeNetworkAccess.h"
@@ -65,6 +67,8 @@ struct UsbInterfaceRig {
     FakePortEnumerator ports;
     FakeNetworkAccess network;
     KeltoManager::ArtNet::ArtNet controller{ network, nullptr };
+    KeltoManager::ShutdownRegistry shutdown;
+    KeltoManager::DMX::DmxOutputBuffer dmxOutput;
     KeltoManager::USB::USBSettings settings;
 };
 

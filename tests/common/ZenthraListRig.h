@@ -2,7 +2,6 @@
 
 #include "Manager/Manager.h"
 #include "Resource/ResourceManager.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "Zenthra/Zenthra.h"
 #include "common/DeviceListWindow.h"
 #include "common/FakeNetworkAccess.h"
@@ -53,7 +52,7 @@ struct ZenthraListRig {
 
     ZenthraListRig()
     {
-        KeltoManager::UI::MessageBoxes::setInformationHandler([this](const QString&, const QString& text) { boxes << text; });
+        rig.reporter.onMessage = [this](const QString&, const QString& text) { boxes << text; };
         network.localAddresses.insert(kPcAddress.toString());
         network.interfaceNames.insert(kInterfaceIndex, QStringLiteral("eth0 adapter"));
         controller = std::make_unique<KeltoManager::Zenthra::Zenthra>(network);
@@ -75,11 +74,7 @@ struct ZenthraListRig {
         rig.script()->loadString(QString::fromLatin1(kDescribeFunction));
     }
 
-    ~ZenthraListRig()
-    {
-        window.reset();
-        KeltoManager::UI::MessageBoxes::setInformationHandler({});
-    }
+    ~ZenthraListRig() { window.reset(); }
 
     ZenthraSimNode* addNode(int kind)
     {

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     USBDiscovery discovery(queue, { [&](const QByteArray&) { ++found; }, [](const QVector<QByteArray>&) {},
                                     [](int) {} },
                             { logLimiter, QStringLiteral("fuzz") });
-    USBWorker worker(SerialPortEntry{}, [] { return nullptr; }, logLimiter);
+    static const KeltoManager::DMX::DmxOutputBuffer dmxOutput;
+    USBWorker worker(SerialPortEntry{}, [] { return nullptr; }, logLimiter, dmxOutput);
     size_t at = 0;
     while (at + 2 <= size) {
         const size_t length = qMin<size_t>(data[at], size - at - 2);

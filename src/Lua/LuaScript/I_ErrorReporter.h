@@ -21,10 +21,12 @@ struct ErrorReport {
     spdlog::source_loc origin;
 };
 
-// Where Lua failures go; tests install a recorder.
+// Where Lua failures, and the boxes scripts ask for, go; tests install a recorder.
 class I_ErrorReporter {
 public:
     virtual void report(const ErrorReport& report) = 0;
+    // A script's own box (`_msgbox`).
+    virtual void showMessage(const QString& title, const QString& text) = 0;
     virtual ~I_ErrorReporter() = default;
 };
 

@@ -3,7 +3,7 @@
 #include "Application/Application.h"
 #include "Application/ChangeLogMarker.h"
 #include "Logging/Logging.h"
-#include "Resource/ResourceManager.h"
+#include "Resource/I_ResourceManager.h"
 
 #include <QGridLayout>
 #include <QMap>
@@ -26,9 +26,6 @@ ChangeLogWindow::ChangeLogWindow(Resource::I_ResourceManager* resources)
       textEdit(new QTextEdit(this)),
       scrollTimer(new QTimer(this))
 {
-    if (!resources)
-        resources = &Resource::ResourceManager::instance();
-
     setObjectName(QStringLiteral("ChangeLogWindow"));
     resize(627, 578);
     auto* layout = new QGridLayout(this);

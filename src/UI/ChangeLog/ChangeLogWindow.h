@@ -21,13 +21,12 @@ namespace KeltoManager::UI {
 class ChangeLogWindow : public QDialog {
     Q_OBJECT
 public:
-    // Always top-level. Null resources stand for the process-wide resource manager.
-    explicit ChangeLogWindow(Resource::I_ResourceManager* resources = nullptr);
+    // Always top-level.
+    explicit ChangeLogWindow(Resource::I_ResourceManager* resources);
 
     // The start-up's showing: a window that deletes itself when closed, shown when the
     // marker says this version has not shown its change log yet; null otherwise.
-    static ChangeLogWindow* showOncePerVersion(const ChangeLogMarker& marker,
-                                               Resource::I_ResourceManager* resources = nullptr);
+    static ChangeLogWindow* showOncePerVersion(const ChangeLogMarker& marker, Resource::I_ResourceManager* resources);
 
     // The page files among `names` in the order they are shown: by the number before the
     // first "_", a later name with the same number in place of the earlier; names that do

@@ -3,9 +3,10 @@
 #include "ui_UIConfig.h"
 
 #include "Logging/Logging.h"
-#include "Lua/Lua.h"
-#include "Network/InterfaceController.h"
-#include "Zenthra/Zenthra.h"
+#include "Lua/I_Lua.h"
+#include "Network/I_InterfaceList.h"
+#include "Network/InterfaceNotifier.h"
+#include "Zenthra/I_Zenthra.h"
 
 namespace KeltoManager::UI {
 namespace {
@@ -14,12 +15,11 @@ const char* const kChannel = "NETWORK";
 const QColor kEnabledColour(0, 90, 150);
 const QColor kDisabledColour(50, 50, 50);
 
-using Network::InterfaceController;
 using Network::InterfaceEntry;
 
-InterfaceEntry* findEntry(const QString& interfaceName)
+InterfaceEntry* findEntry(Network::I_InterfaceList& interfaces, const QString& interfaceName)
 {
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
+    for (auto it = interfaces.begin(); it != interfaces.end(); ++it) {
         if (it->interface.name == interfaceName)
             return &*it;
     }
@@ -38,11 +38,12 @@ QString ipv4Text(const Network::InterfaceRecord& interface)
 
 } // namespace
 
-UIConfig::UIConfig(Resource::I_ResourceManager* resourceManager, Lua::I_Lua* lua, Zenthra::I_Zenthra* zenthra, QWidget* parent)
+UIConfig::UIConfig(Network::I_InterfaceList& interfaces, Lua::I_Lua* lua, Zenthra::I_Zenthra* zenthra, QWidget* parent)
     : QWidget(parent),
       ui(new Ui::UIConfig),
-      lua(lua ? lua : &Lua::Lua::instance(resourceManager)),
-      zenthra(zenthra ? zenthra : Zenthra::Zenthra::instance())
+      interfaces(interfaces),
+      lua(lua),
+      zenthra(zenthra)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,10 +80,10 @@ void UIConfig::initNetworkPage()
     ui->netifTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->netifTable->setFocusPolicy(Qt::NoFocus);
     ui->netifTable->setSelectionMode(QAbstractItemView::NoSelection);
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
+    for (auto it = interfaces.begin(); it != interfaces.end(); ++it)
         addInterfaceRow(*it);
     showSelectedCount();
-    connect(&InterfaceController::Notifier(), &Network::InterfaceNotifier::InterfacesUpdated, this, &UIConfig::UpdateInterfaceList);
+    connect(&interfaces.notifier(), &Network::InterfaceNotifier::InterfacesUpdated, this, &UIConfig::UpdateInterfaceList);
     connect(ui->netifTable, &QTableWidget::cellClicked, this, &UIConfig::net_selectionChanged);
 }
 
@@ -130,12 +131,12 @@ int UIConfig::rowOf(const QString& interfaceName) const
 void UIConfig::UpdateInterfaceList()
 {
     for (int row = rows.size() - 1; row >= 0; --row) {
-        if (!findEntry(rows.at(row).interface.name)) {
+        if (!findEntry(interfaces, rows.at(row).interface.name)) {
             ui->netifTable->removeRow(row);
             rows.removeAt(row);
         }
     }
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
+    for (auto it = interfaces.begin(); it != interfaces.end(); ++it) {
         const int row = rowOf(it->interface.name);
         if (row < 0)
             addInterfaceRow(*it);
@@ -149,7 +150,7 @@ void UIConfig::net_selectionChanged(int row, int /*col*/)
 {
     if (row < 0 || row >= rows.size())
         return;
-    InterfaceEntry* entry = findEntry(rows.at(row).interface.name);
+    InterfaceEntry* entry = findEntry(interfaces, rows.at(row).interface.name);
     if (!entry) {
         // The interface went before the table heard of it: show the list as it is now.
         UpdateInterfaceList();
@@ -173,7 +174,7 @@ void UIConfig::net_selectionChanged(int row, int /*col*/)
 void UIConfig::showSelectedCount()
 {
     ui->selectedInterfacesLabel->setText(
-        QStringLiteral("Selected Network Interfaces: %1").arg(InterfaceController::EnabledCount()));
+        QStringLiteral("Selected Network Interfaces: %1").arg(interfaces.enabledCount()));
 }
 
 } // namespace KeltoManager::UI

@@ -13,12 +13,12 @@ namespace Ui {
 class UIConfig;
 }
 
-namespace KeltoManager::Resource {
-class I_ResourceManager;
-}
-
 namespace KeltoManager::Lua {
 class I_Lua;
+}
+
+namespace KeltoManager::Network {
+class I_InterfaceList;
 }
 
 namespace KeltoManager::Zenthra {
@@ -33,9 +33,9 @@ namespace KeltoManager::UI {
 class UIConfig : public QWidget {
     Q_OBJECT
 public:
-    // Null controllers stand for the process-wide ones (the Lua host made with the resources).
-    explicit UIConfig(Resource::I_ResourceManager* resourceManager, Lua::I_Lua* lua = nullptr,
-                      Zenthra::I_Zenthra* zenthra = nullptr, QWidget* parent = nullptr);
+    // Shows and changes the flags of `interfaces`. The scripts hear of a changed selection
+    // through `lua`; `zenthra` polls at once.
+    UIConfig(Network::I_InterfaceList& interfaces, Lua::I_Lua* lua, Zenthra::I_Zenthra* zenthra, QWidget* parent = nullptr);
     ~UIConfig() override;
 
     // Appends a category; returns its index, which is also its page's index.
@@ -68,6 +68,7 @@ private:
     void showSelectedCount();
 
     Ui::UIConfig* ui;
+    Network::I_InterfaceList& interfaces;
     Lua::I_Lua* lua;
     Zenthra::I_Zenthra* zenthra;
     QStringList categoryNames;

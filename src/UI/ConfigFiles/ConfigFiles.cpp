@@ -3,7 +3,6 @@
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
 #include "UI/MessageBoxes/Dialogs.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
 #include "Zenthra/I_Zenthra.h"
 
@@ -144,9 +143,9 @@ public:
             text += QStringLiteral("\n\n") + tr("Skipped:") + QLatin1Char('\n') + listed(skipped);
         const QString title = tr("Load multiple configurations");
         if (skipped.isEmpty())
-            MessageBoxes::information(title, text);
+            Dialogs::get().information(title, text);
         else
-            MessageBoxes::warning(title, text);
+            Dialogs::get().warning(title, text);
     }
 
 private:
@@ -286,8 +285,8 @@ void saveAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent)
             unsaved.append(configFileName(*node));
     }
     if (!unsaved.isEmpty())
-        MessageBoxes::critical(tr("Save all configurations"),
-                               tr("These configuration files could not be written to %1:\n%2").arg(folder, unsaved.join(QLatin1Char('\n'))));
+        Dialogs::get().critical(tr("Save all configurations"),
+                                tr("These configuration files could not be written to %1:\n%2").arg(folder, unsaved.join(QLatin1Char('\n'))));
 }
 
 void loadAllConfigurations(Zenthra::I_Zenthra& zenthra, QWidget* parent)

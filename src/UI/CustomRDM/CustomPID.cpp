@@ -6,7 +6,7 @@
 #include "RDM/RDMProcessor.h"
 #include "UI/CustomRDM/CustomRDMResponse.h"
 #include "UI/HexEdit/HexEdit.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/Dialogs.h"
 #include "UI/Validators/FieldMessage.h"
 #include "Wire/ByteWriter.h"
 
@@ -206,10 +206,10 @@ void CustomPID::send(bool isSet)
     // No answer and no timeout will come for it, so nothing waits for one.
     KM_WARN(kChannel, "Custom {0} of PID {1:#06x} to {2} was not sent", isSet ? "SET" : "GET", pid,
             QString::fromLatin1(device->uid().toHex(':')));
-    MessageBoxes::critical(tr("Request Not Sent - %1").arg(deviceLabel()),
-                           tr("Custom RDM request not sent. PID: 0x%1\nThe same request may still be waiting for its "
-                              "answer, or the responder cannot be reached.")
-                               .arg(hexPid(pid)));
+    Dialogs::get().critical(tr("Request Not Sent - %1").arg(deviceLabel()),
+                            tr("Custom RDM request not sent. PID: 0x%1\nThe same request may still be waiting for its "
+                               "answer, or the responder cannot be reached.")
+                                .arg(hexPid(pid)));
 }
 
 bool CustomPID::takePending(int sendID, quint16 pid)
@@ -251,8 +251,8 @@ void CustomPID::MessageTimeout(int sendID, ushort pid)
     if (!takePending(sendID, pid))
         return;
     KM_DEBUG(kChannel, "CUSTOM Message Timeout {0}", pid);
-    MessageBoxes::critical(tr("Message Timeout - %1").arg(deviceLabel()),
-                           tr("Custom RDM message timeout. PID: 0x%1\nPlease try again.").arg(hexPid(pid)));
+    Dialogs::get().critical(tr("Message Timeout - %1").arg(deviceLabel()),
+                            tr("Custom RDM message timeout. PID: 0x%1\nPlease try again.").arg(hexPid(pid)));
 }
 
 QString CustomPID::deviceLabel() const

@@ -1,6 +1,6 @@
 #include "UI/DMXGenerator/DMXGeneratorWindow.h"
 
-#include "ArtNet/ArtNet.h"
+#include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Stream/I_ArtNetStream.h"
 #include "DMX/DmxOutputBuffer.h"
 #include "DMX/GeneratorStreams.h"
@@ -10,10 +10,9 @@
 #include "UI/DMXGrid/GraphicsTextItem.h"
 #include "UI/Validators/DottedQuad.h"
 #include "UI/Validators/FieldMessage.h"
-#include "USB/USBSettings.h"
 #include "sACN/E131Packet.h"
+#include "sACN/I_sACN.h"
 #include "sACN/I_sACNStream.h"
-#include "sACN/sACN.h"
 #include "ui_DMXGeneratorWindow.h"
 
 #include <QLineEdit>
@@ -54,17 +53,6 @@ QString universeRange(int protocol)
 }
 
 } // namespace
-
-DMXGeneratorWindow::Outputs DMXGeneratorWindow::systemOutputs()
-{
-    Outputs outputs;
-    outputs.artNet = &ArtNet::ArtNet::instance();
-    outputs.sacn = &sACN::sACN::instance();
-    outputs.usb = &USB::USBSettings::instance();
-    outputs.usbBuffer = &DMX::DmxOutputBuffer::instance();
-    outputs.published = &DMX::GeneratorStreams::instance();
-    return outputs;
-}
 
 DMXGeneratorWindow::DMXGeneratorWindow(const Outputs& outputs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint

@@ -58,8 +58,6 @@ public:
         DMX::DmxOutputBuffer* usbBuffer = nullptr;
         DMX::GeneratorStreams* published = nullptr;
     };
-    // The program's own controllers, output buffer and published streams.
-    static Outputs systemOutputs();
 
     explicit DMXGeneratorWindow(const Outputs& outputs, QWidget* parent = nullptr);
     ~DMXGeneratorWindow() override;

@@ -27,12 +27,6 @@ void copyInto(std::array<quint8, N>& field, const char* data, int size)
 
 } // namespace
 
-DmxMergeFeeder& DmxMergeFeeder::instance()
-{
-    static DmxMergeFeeder feeder(DMX::GeneratorStreams::instance());
-    return feeder;
-}
-
 DmxMergeFeeder::DmxMergeFeeder(DMX::GeneratorStreams& generator, DmxMerge::Table::Clock clock, QObject* parent)
     : QObject(parent), generator(generator), mergeTable(std::move(clock))
 {

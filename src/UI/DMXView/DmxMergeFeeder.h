@@ -32,9 +32,6 @@ public:
     static constexpr quint8 kArtNetPriority = 100;
     static constexpr quint8 kLoopBackPriority = 100;
 
-    // The process-wide feeder and its table, made by the first monitor.
-    static DmxMergeFeeder& instance();
-
     explicit DmxMergeFeeder(DMX::GeneratorStreams& generator, DmxMerge::Table::Clock clock = DmxMerge::Table::monotonicClock(),
                             QObject* parent = nullptr);
     ~DmxMergeFeeder() override;

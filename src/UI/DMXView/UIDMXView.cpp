@@ -9,12 +9,12 @@
 
 namespace KeltoManager::UI {
 
-UIDMXView::UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder* feeder, QWidget* parent)
+UIDMXView::UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder& feeder, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::UIDMXView>()),
       artNet(artNet),
       sacn(sacn),
-      feeder(feeder ? *feeder : DmxMergeFeeder::instance())
+      feeder(feeder)
 {
     ui->setupUi(this);
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);

@@ -33,7 +33,7 @@ public:
     static constexpr int kRefreshMs = 16;
 
     // The feeder is shared by every monitor; null takes the program's own.
-    UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder* feeder = nullptr, QWidget* parent = nullptr);
+    UIDMXView(ArtNet::I_ArtNet* artNet, sACN::I_sACN* sacn, DmxMergeFeeder& feeder, QWidget* parent = nullptr);
     ~UIDMXView() override;
 
     const QList<DMXChannel*>& channels() const { return cells; }

@@ -1,8 +1,7 @@
 #include "UI/LuaExec/LuaExecDialog.h"
 
-#include "Lua/Lua.h"
+#include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
-#include "Resource/ResourceManager.h"
 #include "UI/LuaExec/LuaHighlighter.h"
 
 #include <QComboBox>
@@ -36,7 +35,7 @@ QFont controlFont(const QWidget* widget)
 
 LuaExecDialog::LuaExecDialog(Lua::I_Lua* lua)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      lua(lua ? lua : &Lua::Lua::instance(&Resource::ResourceManager::instance())),
+      lua(lua),
       textEdit(new QTextEdit(this)),
       comboBox(new QComboBox(this)),
       pushButton(new QPushButton(tr("Execute"), this)),

@@ -20,7 +20,7 @@ class LuaExecDialog : public QDialog {
     Q_OBJECT
 public:
     // A null host stands for the process-wide one.
-    explicit LuaExecDialog(Lua::I_Lua* lua = nullptr);
+    explicit LuaExecDialog(Lua::I_Lua* lua);
 
 public Q_SLOTS:
     // Escape would hide the console for good: it has no close button and nothing reopens it.

@@ -1,28 +1,28 @@
 #include "UI/Main/MainWindow.h"
 
 #include "Application/Application.h"
-#include "Application/ShutdownRegistry.h"
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
 #include "Manager/I_Manager.h"
-#include "Network/InterfaceController.h"
+#include "Network/I_InterfaceList.h"
 #include "QML/ViewFactory.h"
 #include "QML/WindowModel.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/ConfigFiles/ConfigFiles.h"
 #include "UI/DMXView/UIDMXView.h"
 #include "UI/ModularList/UIModularList.h"
+#include "UI/RDM/RDMList.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
-#include "UI/RDM/RDMList.h"
-#include "Zenthra/Zenthra.h"
-#include "sACN/sACN.h"
+#include "Zenthra/I_Zenthra.h"
+#include "sACN/I_sACN.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -51,24 +51,11 @@ QIcon icon(const char* path) { return QIcon(QLatin1String(path)); }
 
 } // namespace
 
-MainWindow::Services MainWindow::Services::processWide()
-{
-    Services services;
-    services.lists = ListServices::processWide();
-    services.zenthra = Zenthra::Zenthra::instance();
-    services.artnet = &ArtNet::ArtNet::instance();
-    services.sacn = &sACN::sACN::instance();
-    services.generatorOutputs = DMXGeneratorWindow::systemOutputs();
-    services.usbRows = &USBListRows::instance();
-    services.endProgram = [] { KeltoManager::endProgram(); };
-    return services;
-}
-
 MainWindow::MainWindow(const Services& services) : services(services), statusTimer(new QTimer(this))
 {
     ui.setupUi(this, services.lists);
     // Read-only mode shows in the title, next to the version, where it stays visible.
-    const QString version = QLatin1String(kProgramVersion) + (readOnlyMode ? uiText(" (read-only)") : QString());
+    const QString version = QLatin1String(kProgramVersion) + (services.lists.isReadOnly() ? uiText(" (read-only)") : QString());
     setWindowTitle(uiText("Veranto Kelto Manager %1 [build_time: %2 @ %3]")
                        .arg(version, QLatin1String(__DATE__), QLatin1String(__TIME__)));
 
@@ -138,7 +125,7 @@ MainWindow::MainWindow(const Services& services) : services(services), statusTim
     rdmList = std::make_unique<RDMList>(ui.artnetDeviceList, ui.rdmConfigPanel, *services.artnet);
     connect(ui.clearRDMDeviceListButton, &QPushButton::clicked, rdmList.get(), &RDMList::ClearOfflineDevices);
 
-    if (readOnlyMode)
+    if (services.lists.isReadOnly())
         ui.loadAllButton->setEnabled(false);
 }
 
@@ -173,7 +160,7 @@ void MainWindow::menuButtonPressed(QAction* action)
 
 void MainWindow::openNetworkSettings()
 {
-    auto* settings = new UIConfig(services.lists.resources, services.lists.lua, services.zenthra);
+    auto* settings = new UIConfig(*services.interfaces, services.lists.lua, services.zenthra);
     settings->setWindowIcon(windowIcon());
     settings->show();
 }
@@ -191,7 +178,7 @@ void MainWindow::openUSBNodeSettings()
 
 void MainWindow::openDmxView()
 {
-    auto* monitor = new UIDMXView(services.artnet, services.sacn);
+    auto* monitor = new UIDMXView(services.artnet, services.sacn, *services.dmxFeeder);
     monitor->setAttribute(Qt::WA_DeleteOnClose);
     monitor->show();
 }
@@ -204,7 +191,7 @@ void MainWindow::openDmxGen()
     generator->setWindowTitle(uiText("DMX Generator"));
     generatorWindow = generator;
     // Its outputs stop before the program ends; a generator that goes stops them itself.
-    ShutdownRegistry& shutdown = ShutdownRegistry::instance();
+    ShutdownRegistry& shutdown = *services.shutdown;
     const ShutdownRegistry::Token stop
         = shutdown.addOutputStop(QStringLiteral("DMX generator"), [generator] { generator->stopGen(); });
     connect(generator, &QObject::destroyed, this, [&shutdown, stop] { shutdown.remove(stop); });
@@ -214,7 +201,7 @@ void MainWindow::openDmxGen()
 void MainWindow::openDebugWindow()
 {
     if (!WindowModel::instance().window())
-        ViewFactory::CreateWindowComponent(services.lists.resources);
+        ViewFactory::CreateWindowComponent(services.qmlEngine, services.lists.resources);
 }
 
 void MainWindow::displayComboBoxChanged(int i) { services.lists.manager->setDisplayFormat(displayFormatFromIndex(i)); }
@@ -240,7 +227,7 @@ void MainWindow::uiTimerEvent()
         ui.tabWidget->setTabText(1, uiText("ArtNet RDM Devices") + QStringLiteral(" (%1)").arg(onlineResponders));
     }
 
-    const int selected = Network::InterfaceController::EnabledCount();
+    const int selected = services.interfaces->enabledCount();
     QString tip;
     NetIcon shown = NetIcon::Normal;
     if (selected == 0) {

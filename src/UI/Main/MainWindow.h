@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QQmlEngine;
 class QTimer;
 
 namespace KeltoManager::ArtNet {
@@ -22,12 +23,21 @@ namespace KeltoManager::Zenthra {
 class I_Zenthra;
 }
 
+namespace KeltoManager::Network {
+class I_InterfaceList;
+}
+
 namespace KeltoManager::sACN {
 class I_sACN;
 }
 
+namespace KeltoManager {
+class ShutdownRegistry;
+}
+
 namespace KeltoManager::UI {
 
+class DmxMergeFeeder;
 class UIUSBList;
 class USBListRows;
 class RDMList;
@@ -45,20 +55,25 @@ public:
         Zenthra::I_Zenthra* zenthra = nullptr;
         ArtNet::I_ArtNet* artnet = nullptr;
         sACN::I_sACN* sacn = nullptr;
+        // The interfaces the settings window lists and the network button counts.
+        Network::I_InterfaceList* interfaces = nullptr;
         // Where a DMX generator opened here sends its values.
         DMXGeneratorWindow::Outputs generatorOutputs;
         // The USB interfaces the USB list shows; none: the USB button stays disabled.
         USBListRows* usbRows = nullptr;
+        // The merge table the DMX monitors opened here share.
+        DmxMergeFeeder* dmxFeeder = nullptr;
+        // Where the universe window is made; none: it cannot be opened.
+        QQmlEngine* qmlEngine = nullptr;
+        // Where an open generator's outputs are stopped at the end of the program.
+        ShutdownRegistry* shutdown = nullptr;
         // What closing the window does.
         std::function<void()> endProgram;
-
-        // The process-wide controllers and the real end of the program.
-        static Services processWide();
     };
 
     static constexpr int kStatusIntervalMs = 250;
 
-    explicit MainWindow(const Services& services = Services::processWide());
+    explicit MainWindow(const Services& services);
     ~MainWindow() override;
 
 public Q_SLOTS:

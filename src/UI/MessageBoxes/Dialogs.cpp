@@ -3,8 +3,22 @@
 namespace KeltoManager::UI {
 namespace {
 
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    // Addresses, paths and names in a box are there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
 class SystemDialogs final : public I_Dialogs {
 public:
+    void critical(const QString& title, const QString& text) override { showBox(QMessageBox::Critical, title, text); }
+    void information(const QString& title, const QString& text) override
+    {
+        showBox(QMessageBox::Information, title, text);
+    }
+    void warning(const QString& title, const QString& text) override { showBox(QMessageBox::Warning, title, text); }
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& folder,
                               QFileDialog::Options options) override
     {

@@ -7,10 +7,14 @@
 
 namespace KeltoManager::UI {
 
-// The modal folder, file and question dialogs the windows open. Tests put a scripted
-// implementation in place (Dialogs::setHandler), so nothing blocks on a dialog.
+// The modal boxes and the folder, file and question dialogs the program opens. Tests put a
+// scripted implementation in place (Dialogs::setHandler), so nothing blocks on a dialog.
 class I_Dialogs {
 public:
+    // Modal boxes without parent and with an OK button, their text selectable.
+    virtual void critical(const QString& title, const QString& text) = 0;
+    virtual void information(const QString& title, const QString& text) = 0;
+    virtual void warning(const QString& title, const QString& text) = 0;
     // Empty when cancelled.
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& folder,
                                       QFileDialog::Options options) = 0;

@@ -1,6 +1,5 @@
 #include "UI/ModularList/ModularCellDelegate.h"
 
-#include "Application/Application.h"
 #include "Logging/Logging.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
@@ -88,7 +87,7 @@ void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Only coloured, enabled cells get a frame and their own background. In read-only mode no
     // cell opens an editor, so none looks like one.
     if (!map.contains(CellData::kCustomColor) || CellData::isDisabled(map)
-        || (readOnlyMode && map.contains(CellData::kCanEdit)))
+        || (list->readOnly() && map.contains(CellData::kCanEdit)))
         return;
 
     int top = 0;
@@ -137,7 +136,7 @@ void ModularCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 QWidget* ModularCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const
 {
-    if (readOnlyMode)
+    if (list->readOnly())
         return nullptr;
     qDebug() << "CREATE EDITOR OK?\n" << parent << option << index;
     const QVariantMap map = CellData::read(index);

@@ -1,6 +1,5 @@
 #include "UI/ModularList/UIModularList.h"
 
-#include "Application/Application.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
@@ -12,7 +11,6 @@
 #include "UI/CustomRDM/CustomPID.h"
 #include "UI/Desktop/UrlOpener.h"
 #include "UI/MessageBoxes/Dialogs.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/I_ResponderLookup.h"
 #include "UI/ModularList/MCDProcessor.h"
@@ -374,7 +372,7 @@ void UIModularList::contextOpen(QPoint pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (map.contains(CellData::kZenthraDevice) && contextNode()) {
         menu->addAction(tr("Open in Browser"), this, &UIModularList::Zenthracontext_OpenInBrowser);
-        if (!readOnlyMode) {
+        if (!readOnly()) {
             menu->addSeparator();
             menu->addAction(tr("Save Config to File"), this, &UIModularList::Zenthracontext_SaveConfig);
             menu->addAction(tr("Load Config From File"), this, &UIModularList::Zenthracontext_LoadConfig);
@@ -421,8 +419,8 @@ void UIModularList::Zenthracontext_OpenInBrowser()
     if (!UrlOpener::open(url)) {
         KM_WARN(kChannel, "No browser opened {0}", url.toString());
         // Without a browser the user still gets the address, to copy into one.
-        MessageBoxes::information(tr("Open in Browser"),
-                                  tr("No browser could be opened. The node's web page is at\n\n%1").arg(url.toString()));
+        Dialogs::get().information(tr("Open in Browser"),
+                                   tr("No browser could be opened. The node's web page is at\n\n%1").arg(url.toString()));
     }
 }
 
@@ -438,7 +436,7 @@ void UIModularList::Zenthracontext_SaveConfig()
     if (chosen.isEmpty())
         return;
     if (!saveDeviceConfigAs(*node, chosen, kChannel))
-        MessageBoxes::critical(caption, tr("The configuration could not be saved in %1.").arg(QFileInfo(chosen).absolutePath()));
+        Dialogs::get().critical(caption, tr("The configuration could not be saved in %1.").arg(QFileInfo(chosen).absolutePath()));
 }
 
 void UIModularList::Zenthracontext_LoadConfig()

@@ -49,11 +49,13 @@ class UIModularList : public QWidget {
     Q_PROPERTY(quint8 item_border_width_right READ borderWidthRight WRITE setBorderWidthRight)
     Q_PROPERTY(QColor item_border_color READ borderColor WRITE setBorderColor)
 public:
-    explicit UIModularList(QWidget* parent = nullptr, const ListServices& services = ListServices::processWide());
+    UIModularList(QWidget* parent, const ListServices& services);
     ~UIModularList() override;
 
     QTreeWidget* tree() const;
     Lua::I_Lua* scriptHost() const { return services.lua; }
+    // Editing, and the menu entries that change a node, are off.
+    bool readOnly() const { return services.isReadOnly(); }
 
     // A new row at the end of the parent's children (its flags plus "editable"), or at the end
     // of the list for a null parent.

@@ -1,7 +1,7 @@
 #include "UI/PortView/DMXPort.h"
 
-#include "Manager/Manager.h"
-#include "Resource/ResourceManager.h"
+#include "Manager/I_Manager.h"
+#include "Resource/I_ResourceManager.h"
 #include "UI/Painting/TintedPixmaps.h"
 #include "UI/PortView/UniverseLabel.h"
 
@@ -31,16 +31,15 @@ QFont portFont(qreal pointSize, int weight = QFont::Normal)
 DMXPort::DMXPort(QPointF position, QSizeF size, I_Manager* manager, Resource::I_ResourceManager* resources,
                  QGraphicsItem* parent)
     : QGraphicsObject(parent),
-      manager(manager ? manager : &Manager::instance()),
+      manager(manager),
       displayFormat(this->manager->displayFormat()),
       position(position),
       size(size)
 {
-    Resource::I_ResourceManager* paths = resources ? resources : &Resource::ResourceManager::instance();
-    boxTexture.path = paths->resolvePath(QStringLiteral(":/textures/DMX_NODE_PORT_BORDER_BG.png"));
-    inputTexture.path = paths->resolvePath(QStringLiteral(":/textures/DIR_IN.png"));
-    outputTexture.path = paths->resolvePath(QStringLiteral(":/textures/DIR_OUT.png"));
-    rdmTexture.path = paths->resolvePath(QStringLiteral(":/textures/RDM_ON.png"));
+    boxTexture.path = resources->resolvePath(QStringLiteral(":/textures/DMX_NODE_PORT_BORDER_BG.png"));
+    inputTexture.path = resources->resolvePath(QStringLiteral(":/textures/DIR_IN.png"));
+    outputTexture.path = resources->resolvePath(QStringLiteral(":/textures/DIR_OUT.png"));
+    rdmTexture.path = resources->resolvePath(QStringLiteral(":/textures/RDM_ON.png"));
     updateLayout();
     connect(this->manager, &I_Manager::displayFormatChanged, this, [this](DisplayFormat format) {
         displayFormat = format;

@@ -23,9 +23,8 @@ namespace KeltoManager::UI {
 class DMXPort : public QGraphicsObject {
     Q_OBJECT
 public:
-    // Null services mean the process-wide Manager and resource manager.
-    DMXPort(QPointF position, QSizeF size, I_Manager* manager = nullptr,
-            Resource::I_ResourceManager* resources = nullptr, QGraphicsItem* parent = nullptr);
+    DMXPort(QPointF position, QSizeF size, I_Manager* manager, Resource::I_ResourceManager* resources,
+            QGraphicsItem* parent = nullptr);
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

@@ -1,9 +1,9 @@
 #include "UI/PortView/DMXPortView.h"
 
-#include "Lua/Lua.h"
+#include "Lua/I_Lua.h"
+#include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
-#include "Lua/LuaScript/I_LuaScript.h"
 #include "UI/PortView/DMXPort.h"
 
 #include <QMouseEvent>
@@ -21,7 +21,7 @@ QSet<const void*>& liveViews()
 } // namespace
 
 DMXPortView::DMXPortView(Lua::I_Lua* lua, QWidget* parent)
-    : QGraphicsView(parent), lua(lua ? lua : &Lua::Lua::instance()), portScene(new QGraphicsScene(this))
+    : QGraphicsView(parent), lua(lua), portScene(new QGraphicsScene(this))
 {
     liveViews().insert(this);
     portScene->setItemIndexMethod(QGraphicsScene::NoIndex);

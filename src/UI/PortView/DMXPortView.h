@@ -18,7 +18,7 @@ class DMXPortView : public QGraphicsView {
     Q_OBJECT
 public:
     // A null host means the process-wide one.
-    explicit DMXPortView(Lua::I_Lua* lua = nullptr, QWidget* parent = nullptr);
+    explicit DMXPortView(Lua::I_Lua* lua, QWidget* parent = nullptr);
     ~DMXPortView() override;
 
     // Whether the address is a port view that still exists: scripts keep contexts of views

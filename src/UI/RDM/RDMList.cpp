@@ -1,7 +1,7 @@
 #include "UI/RDM/RDMList.h"
 
-#include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
+#include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "RDM/ParameterDecoding.h"
 #include "RDM/ParameterDictionary.h"
@@ -49,11 +49,6 @@ RDM::RDMProcessor* createEngine(ArtNet::I_ArtNet& artnet, QObject* parent)
 }
 
 } // namespace
-
-RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel)
-    : RDMList(deviceList, configPanel, ArtNet::ArtNet::instance())
-{
-}
 
 RDMList::RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::I_ArtNet& artnet)
     : deviceList(deviceList), configPanel(configPanel), processor(createEngine(artnet, this)), timer(this)

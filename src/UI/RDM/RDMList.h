@@ -73,7 +73,6 @@ public:
     static constexpr int kBlinkIntervalMs = 150;
 
     // On the process-wide Art-Net controller.
-    RDMList(UIModularList* deviceList, UIModularList* configPanel);
     RDMList(UIModularList* deviceList, UIModularList* configPanel, ArtNet::I_ArtNet& artnet);
     ~RDMList() override;
 

@@ -2,7 +2,6 @@
 
 #include "Logging/Logging.h"
 #include "Resource/I_ResourceManager.h"
-#include "Resource/ResourceManager.h"
 
 #include <QApplication>
 #include <QFont>
@@ -19,12 +18,6 @@ const char* const kThemeRoot = ":/stylesheets/themes/";
 const char* const kFormerMonospaceFamily = "Droid Sans Mono";
 
 } // namespace
-
-ThemeManager& ThemeManager::instance(Resource::I_ResourceManager* resources)
-{
-    static ThemeManager manager(resources ? resources : &Resource::ResourceManager::instance());
-    return manager;
-}
 
 ThemeManager::ThemeManager(Resource::I_ResourceManager* resources) : resources(resources)
 {

@@ -14,8 +14,6 @@ class ThemeManager final : public I_ThemeManager {
 public:
     enum Theme { Light = 0, Dark = 1 };
 
-    // The process-wide theme manager, made by the first call with that call's resources.
-    static ThemeManager& instance(Resource::I_ResourceManager* resources = nullptr);
 
     // Registers the fonts, loads the dark theme and selects the Fusion style; installs no
     // style sheet.

@@ -1,6 +1,6 @@
 #include "UI/USBList/UIUSBList.h"
 
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/Dialogs.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
@@ -168,8 +168,8 @@ void UIUSBList::USBSelectionChanged(int row, int column)
 
 void UIUSBList::openFailed(const QString& serialNumber)
 {
-    MessageBoxes::critical(QStringLiteral("USB Device %1").arg(serialNumber),
-                           QStringLiteral("Could not open USB device - %1").arg(serialNumber));
+    Dialogs::get().critical(QStringLiteral("USB Device %1").arg(serialNumber),
+                            QStringLiteral("Could not open USB device - %1").arg(serialNumber));
 }
 
 } // namespace KeltoManager::UI

@@ -9,12 +9,6 @@
 
 namespace KeltoManager::UI {
 
-USBListRows& USBListRows::instance()
-{
-    static USBListRows rows(USB::USBSettings::instance());
-    return rows;
-}
-
 USBListRows::USBListRows(USB::USBSettings& settings, QObject* parent) : QObject(parent), usb(settings)
 {
     connect(&usb, &USB::USBSettings::NodeRemoved, this, &USBListRows::nodeRemoved);

@@ -33,7 +33,6 @@ struct USBListRow {
 class USBListRows : public QObject {
     Q_OBJECT
 public:
-    static USBListRows& instance();
     explicit USBListRows(USB::USBSettings& settings, QObject* parent = nullptr);
 
     USB::USBSettings& settings() const { return usb; }

@@ -4,10 +4,10 @@
 #include "Network/InterfaceController.h"
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "USB/USBNode.h"
 #include "USB/USBNodeMode.h"
 #include "common/CustomPidForm.h"
+#include "common/FakeDialogs.h"
 #include "common/GuiTestMain.h"
 #include "common/NetLab.h"
 #include "common/UsbInterfaceRig.h"
@@ -55,6 +55,7 @@ class TestCustomPIDLab : public QObject {
     KeltoTest::UsbInterfaceSim* usbSim = nullptr;
     std::unique_ptr<RDMProcessor> usbEngine;
     QHash<QString, Road> roads;
+    KeltoTest::FakeDialogs dialogs;
     QStringList boxes;
 
     static void addRoads()
@@ -94,8 +95,7 @@ private Q_SLOTS:
         KeltoTest::UsbInterfaceRig::quietLogs();
         KeltoManager::Network::InterfaceController::Init();
         KeltoManager::RDM::BuildParameterTables();
-        KeltoManager::UI::MessageBoxes::setCriticalHandler(
-            [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        dialogs.onCritical = [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); };
 
         QVERIFY(artnetRig.open(kResponders));
         artnetEngine = std::make_unique<RDMProcessor>(*artnetRig.controller);
@@ -137,7 +137,6 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        KeltoManager::UI::MessageBoxes::setCriticalHandler({});
         usbEngine.reset();
         usbRig.reset();
         artnetEngine.reset();

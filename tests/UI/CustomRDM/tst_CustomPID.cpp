@@ -5,8 +5,8 @@
 #include "UI/CustomRDM/CustomPID.h"
 #include "UI/CustomRDM/CustomRDMResponse.h"
 #include "UI/HexEdit/HexEdit.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "common/CustomPidForm.h"
+#include "common/FakeDialogs.h"
 #include "common/FakeRdmLine.h"
 #include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
@@ -46,6 +46,7 @@ class TestCustomPID : public QObject {
 
     std::unique_ptr<KeltoTest::FakeRdmRig> line;
     std::unique_ptr<RDMProcessor> engine;
+    KeltoTest::FakeDialogs dialogs;
     QStringList boxes;
 
     ArtRdmDevice* addResponder(quint32 number, const QByteArray& label)
@@ -89,11 +90,8 @@ private Q_SLOTS:
     {
         KeltoManager::Logging::initLogging(false);
         KeltoManager::RDM::BuildParameterTables();
-        KeltoManager::UI::MessageBoxes::setCriticalHandler(
-            [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
+        dialogs.onCritical = [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); };
     }
-
-    void cleanupTestCase() { KeltoManager::UI::MessageBoxes::setCriticalHandler({}); }
 
     void init()
     {

@@ -36,7 +36,7 @@ class BenchDMXView : public QObject {
         KeltoTest::FakesACN sacn;
         KeltoManager::DMX::GeneratorStreams generator;
         DmxMergeFeeder feeder(generator);
-        UIDMXView monitor(&artNet, &sacn, &feeder);
+        UIDMXView monitor(&artNet, &sacn, feeder);
         monitor.resize(1280, 720);
         monitor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&monitor));

@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         KeltoManager::DMX::GeneratorStreams generator;
         KeltoManager::UI::DmxMergeFeeder feeder(generator);
-        KeltoManager::UI::UIDMXView monitor(lab.artNet.get(), lab.sacn.get(), &feeder);
+        KeltoManager::UI::UIDMXView monitor(lab.artNet.get(), lab.sacn.get(), feeder);
         monitor.show();
         monitor.findChild<QSpinBox*>(QStringLiteral("universeSpinBox"))->setValue(kUniverse);
 

@@ -63,7 +63,7 @@ struct Rig {
 
     UIDMXView* open(int universe = 0, bool show = true)
     {
-        monitors.push_back(std::make_unique<UIDMXView>(&artNet, &sacn, &feeder));
+        monitors.push_back(std::make_unique<UIDMXView>(&artNet, &sacn, feeder));
         UIDMXView* monitor = monitors.back().get();
         monitor->tickTimer().stop(); // driven by hand below
         monitor->refreshTimer().stop();
@@ -378,7 +378,7 @@ private Q_SLOTS:
         GeneratorStreams published;
         quint64 nowMs = 1;
         DmxMergeFeeder feeder(published, [&nowMs] { return nowMs; });
-        UIDMXView monitor(&artNet, &sacn, &feeder);
+        UIDMXView monitor(&artNet, &sacn, feeder);
         monitor.show();
         Rig::spinBox(&monitor)->setValue(5);
 

@@ -5,11 +5,12 @@
 // pictures go to --out; the exit code is 0 only when every window filled in time.
 // scripts/screenshots.sh runs it:
 //   tests/netns/netlab-run --peer-ips 14 -- xvfb-run -a build/tests/UI_Main_shots_Windows --out DIR
-#include "Application/ShutdownRegistry.h"
+#include "Application/ProcessServices.h"
 #include "ArtNet/ArtNet.h"
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Config/I_DynamicConfig.h"
 #include "QML/WindowModel.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "UI/ChangeLog/ChangeLogWindow.h"
 #include "UI/Config/UIConfig.h"
 #include "UI/CustomRDM/CustomPID.h"
@@ -207,7 +208,7 @@ public:
         simulators.stop();
         // Outputs and worker threads stop as at the program's end; then the process ends at
         // once, so that only the pictures decide the exit code.
-        ShutdownRegistry::instance().stopAll();
+        ProcessServices::shutdownRegistry().stopAll();
         std::fflush(nullptr);
         ::_exit(failures ? 1 : 0);
     }
@@ -355,7 +356,7 @@ private:
         if (filled) {
             click(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
             filled = waitFor("USB interface open", [] {
-                const QVector<UI::USBListRow>& rows = UI::USBListRows::instance().rows();
+                const QVector<UI::USBListRow>& rows = ProcessServices::usbListRows().rows();
                 return !rows.isEmpty() && rows[0].node && rows[0].node->device->state() == USB::USBDevice::State::Open;
             }, 5000);
         }

@@ -1,5 +1,4 @@
 #include "UI/MessageBoxes/Dialogs.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,7 +8,6 @@
 #include <functional>
 
 using KeltoManager::UI::Dialogs;
-using KeltoManager::UI::MessageBoxes;
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
@@ -63,8 +61,11 @@ private Q_SLOTS:
             },
             Qt::Key_Escape);
         const QString address = QStringLiteral("The page is at\n\nhttp://198.18.0.77/");
+        KeltoManager::UI::I_Dialogs& dialogs = Dialogs::get();
         const std::function<void(const QString&, const QString&)> show[]
-            = { &MessageBoxes::critical, &MessageBoxes::information, &MessageBoxes::warning };
+            = { [&](const QString& title, const QString& text) { dialogs.critical(title, text); },
+                [&](const QString& title, const QString& text) { dialogs.information(title, text); },
+                [&](const QString& title, const QString& text) { dialogs.warning(title, text); } };
         show[kind](QStringLiteral("Title"), address);
         QCOMPARE(shownIcon, icon);
         QCOMPARE(text, address);

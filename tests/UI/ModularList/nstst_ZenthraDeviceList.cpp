@@ -6,7 +6,6 @@
 #include "Network/I_NetworkAccess.h"
 #include "Network/InterfaceController.h"
 #include "Resource/ResourceManager.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/UIModularList.h"
 #include "UI/PortView/DMXPortView.h"
 #include "Zenthra/Zenthra.h"
@@ -75,7 +74,7 @@ private Q_SLOTS:
         KeltoManager::Logging::initLogging(false);
         KeltoManager::Logging::getLuaPrintLogger("LUAPRINT");
         KeltoManager::Network::InterfaceController::Init();
-        KeltoManager::UI::MessageBoxes::setInformationHandler([this](const QString&, const QString& text) { boxes << text; });
+        reporter.onMessage = [this](const QString&, const QString& text) { boxes << text; };
         {
             NetLab::PeerScope peer;
             QVERIFY(farm.open());
@@ -132,7 +131,6 @@ private Q_SLOTS:
         if (zenthra)
             qDeleteAll(*zenthra->devices());
         zenthra.reset();
-        KeltoManager::UI::MessageBoxes::setInformationHandler({});
     }
 
     void everyNodeKindIsListed()

@@ -5,7 +5,6 @@
 #include "RDM/ParameterDictionary.h"
 #include "RDM/RDMProcessor.h"
 #include "UI/Desktop/UrlOpener.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/ModularList/CellData.h"
 #include "UI/ModularList/I_ResponderLookup.h"
 #include "common/CustomPidForm.h"
@@ -178,15 +177,11 @@ private Q_SLOTS:
             urls.append(url.toString());
             return browserOpens;
         });
-        UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes.append(title + " / " + text); });
-        UI::MessageBoxes::setInformationHandler([this](const QString& title, const QString& text) { infos.append(title + " / " + text); });
     }
 
     void cleanupTestCase()
     {
         UI::UrlOpener::setHandler({});
-        UI::MessageBoxes::setCriticalHandler({});
-        UI::MessageBoxes::setInformationHandler({});
     }
 
     void init()
@@ -199,6 +194,8 @@ private Q_SLOTS:
         lookup.rdm = engine.get();
         fixture->list().setResponderLookup(&lookup);
         dialogs = std::make_unique<FakeDialogs>();
+        dialogs->onCritical = [this](const QString& title, const QString& text) { boxes.append(title + " / " + text); };
+        dialogs->onInformation = [this](const QString& title, const QString& text) { infos.append(title + " / " + text); };
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         urls.clear();

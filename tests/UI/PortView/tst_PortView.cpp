@@ -1,3 +1,4 @@
+#include "Application/ProcessServices.h"
 #include "Logging/Logging.h"
 #include "Manager/Manager.h"
 #include "UI/Painting/TintedPixmaps.h"
@@ -99,7 +100,7 @@ private Q_SLOTS:
         Q_INIT_RESOURCE(keltoresources);
         KeltoManager::Logging::initLogging(false);
         // Registers the embedded fonts, as at the program's start.
-        KeltoManager::UI::ThemeManager::instance();
+        KeltoManager::ProcessServices::themeManager();
     }
 
     void init() { fx = std::make_unique<ScriptedList>(); }

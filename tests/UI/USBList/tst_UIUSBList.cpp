@@ -1,9 +1,9 @@
 #include "Logging/Logging.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
 #include "UI/USBList/UIUSBList.h"
 #include "UI/USBList/USBListRows.h"
 #include "USB/USBDevice.h"
 #include "USB/USBNode.h"
+#include "common/FakeDialogs.h"
 #include "common/LogCapture.h"
 #include "common/UsbInterfaceRig.h"
 
@@ -33,13 +33,13 @@ const QColor kRed(100, 15, 15);
 struct Rig : KeltoTest::UsbInterfaceRig {
     explicit Rig(Logging::WarningLimiter::Clock logClock = {}) : UsbInterfaceRig({}, std::move(logClock))
     {
-        UI::MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) { boxes << title + " | " + text; });
+        dialogs.onCritical = [this](const QString& title, const QString& text) { boxes << title + " | " + text; };
     }
-    ~Rig() { UI::MessageBoxes::setCriticalHandler({}); }
 
     USBDevice* device(int row) const { return rows.rows().at(row).node->device; }
 
     UI::USBListRows rows{ settings };
+    KeltoTest::FakeDialogs dialogs;
     QStringList boxes;
 };
 

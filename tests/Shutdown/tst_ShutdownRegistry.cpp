@@ -1,4 +1,4 @@
-#include "Application/ShutdownRegistry.h"
+#include "Shutdown/ShutdownRegistry.h"
 #include "Logging/Logging.h"
 #include "common/LogCapture.h"
 

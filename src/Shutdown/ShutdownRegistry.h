@@ -19,8 +19,6 @@ public:
     // How long the end of the program waits for all worker threads together.
     static constexpr int kWorkerWaitMs = 2000;
 
-    static ShutdownRegistry& instance();
-
     // A stop that only needs calling (an output timer, a stream); these run first, in the
     // order they were added.
     Token addOutputStop(const QString& name, std::function<void()> stop);
@@ -48,9 +46,9 @@ private:
     Token lastToken = 0;
 };
 
-// Ends the program when the main window closes: stops everything registered, flushes the
+// Ends the program when the main window closes: stops everything in the registry, flushes the
 // logs and exits with 0. Nothing is saved or sent. When a worker is still running the
 // process ends with _exit, since tearing down beside a running thread is not safe.
-[[noreturn]] void endProgram();
+[[noreturn]] void endProgram(ShutdownRegistry& registry);
 
 } // namespace KeltoManager

@@ -1,17 +1,16 @@
-#include "Lua/LuaScript/ErrorReporter.h"
+#include "UI/MessageBoxes/ErrorReporter.h"
 
 #include "Logging/Logging.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/I_Dialogs.h"
 
-namespace KeltoManager::Lua {
+namespace KeltoManager::UI {
 
-ErrorReporter& ErrorReporter::instance()
+using Lua::ErrorReport;
+
+ErrorReporter::ErrorReporter(I_Dialogs& dialogs, Logging::WarningLimiter::Clock clock)
+    : dialogs(dialogs), repeats(std::move(clock))
 {
-    static ErrorReporter reporter;
-    return reporter;
 }
-
-ErrorReporter::ErrorReporter(Logging::WarningLimiter::Clock clock) : repeats(std::move(clock)) {}
 
 void ErrorReporter::report(const ErrorReport& report)
 {
@@ -23,7 +22,7 @@ void ErrorReporter::report(const ErrorReport& report)
     if (report.display == ErrorReport::Display::BoxAndLog && !boxOpen && !shown.contains(key)) {
         remember(key);
         boxOpen = true;
-        UI::MessageBoxes::critical(QStringLiteral("KeltoManager V2"), report.text);
+        dialogs.critical(QStringLiteral("KeltoManager V2"), report.text);
         boxOpen = false;
     }
 
@@ -35,6 +34,8 @@ void ErrorReporter::report(const ErrorReport& report)
     logger->flush();
 }
 
+void ErrorReporter::showMessage(const QString& title, const QString& text) { dialogs.information(title, text); }
+
 void ErrorReporter::remember(const QString& key)
 {
     shown.insert(key);
@@ -43,4 +44,4 @@ void ErrorReporter::remember(const QString& key)
         shown.remove(shownOrder.dequeue());
 }
 
-} // namespace KeltoManager::Lua
+} // namespace KeltoManager::UI

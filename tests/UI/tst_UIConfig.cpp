@@ -1,15 +1,13 @@
-// netlab: --links 3
 #include "Logging/Logging.h"
-#include "Network/InterfaceController.h"
 #include "UI/Config/UIConfig.h"
+#include "common/FakeInterfaceList.h"
 #include "common/FakeLua.h"
 #include "common/FakeZenthra.h"
 #include "common/GuiTestMain.h"
 #include "common/LogCapture.h"
-#include "common/NetLab.h"
+#include "common/MadeUpInterfaces.h"
 
 #include <QLabel>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -17,69 +15,34 @@
 
 #include <memory>
 
-using KeltoManager::Network::InterfaceController;
 using KeltoManager::Network::InterfaceEntry;
 using KeltoManager::UI::UIConfig;
+using KeltoTest::interfaceRecord;
 using KeltoTest::LogCapture;
-using KeltoTest::NetLab;
 
 namespace {
 
-bool ip(const QStringList& arguments)
+// Two of them share a hardware address, as VLANs of one adapter or a bridge do.
+const QString kSharedMac = QStringLiteral("02:00:00:00:00:a0");
+const QString kOwnMac = QStringLiteral("02:00:00:00:00:a2");
+
+// An adapter as Linux lists it: shown under its own name, with its IPv4 addresses and an IPv6
+// link-local one.
+KeltoManager::Network::InterfaceRecord adapter(const QString& name, const QString& mac, int index, const QStringList& ipv4)
 {
-    QString output;
-    const bool ok = NetLab::run(QStringLiteral("ip"), arguments, &output) == 0;
-    if (!ok)
-        qWarning("ip %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), qPrintable(output));
-    return ok;
+    KeltoManager::Network::InterfaceRecord record = interfaceRecord(name, QNetworkInterface::Ethernet, mac, index,
+                                                                   ipv4 + QStringList{ QStringLiteral("fe80::%1/64").arg(index) });
+    record.humanReadableName = name;
+    return record;
 }
-
-// An adapter plugged in on the app side: a veth pair of its own, the address on one end.
-bool plugIn(const QString& name, const QString& addressWithPrefix)
-{
-    const QString peer = name + QStringLiteral("p");
-    return ip({ "link", "add", name, "type", "veth", "peer", "name", peer }) && ip({ "addr", "add", addressWithPrefix, "brd", "+", "dev", name })
-        && ip({ "link", "set", peer, "up" }) && ip({ "link", "set", name, "up" }) && NetLab::waitUntilRunning(name);
-}
-
-bool unplug(const QString& name) { return ip({ "link", "del", name }); }
-
-InterfaceEntry* entryNamed(const QString& name)
-{
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
-        if (it->interface.name == name)
-            return &*it;
-    }
-    return nullptr;
-}
-
-QStringList listedNames()
-{
-    QStringList names;
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
-        names.append(it->interface.name);
-    return names;
-}
-
-// The names of the disabled entries.
-QStringList disabledNames()
-{
-    QStringList names;
-    for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it) {
-        if (!it->enabled)
-            names.append(it->interface.name);
-    }
-    return names;
-}
-
-QString mac(const QString& device) { return QNetworkInterface::interfaceFromName(device).hardwareAddress(); }
 
 } // namespace
 
-// The settings window's network page on the lab's interfaces, as a technician changes them.
+// The settings window's network page on a made-up interface list, as a technician changes it.
 class TestUIConfig : public QObject {
     Q_OBJECT
 
+    KeltoTest::FakeInterfaceList interfaces;
     KeltoTest::FakeLua lua;
     KeltoTest::FakeZenthra zenthra;
     QPointer<UIConfig> window;
@@ -89,7 +52,7 @@ class TestUIConfig : public QObject {
 
     void open()
     {
-        window = new UIConfig(nullptr, &lua, &zenthra);
+        window = new UIConfig(interfaces, &lua, &zenthra);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -134,50 +97,61 @@ class TestUIConfig : public QObject {
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    QStringList listedNames()
+    {
+        QStringList names;
+        for (const InterfaceEntry& entry : interfaces.entries)
+            names.append(entry.interface.name);
+        return names;
+    }
+
+    // The names of the disabled entries.
+    QStringList disabledNames()
+    {
+        QStringList names;
+        for (const InterfaceEntry& entry : interfaces.entries) {
+            if (!entry.enabled)
+                names.append(entry.interface.name);
+        }
+        return names;
+    }
+
     int broadcasts() const { return lua.journal.count(QStringLiteral("broadcast:NetworkInterfaceSelectionChanged")); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        KELTO_REQUIRE_LAB();
-        KeltoManager::Logging::initLogging(false);
-        // Two interfaces with one hardware address, as VLANs of one adapter or a bridge have.
-        QVERIFY(ip({ "link", "set", NetLab::appDevice(1), "address", mac(NetLab::appDevice(0)) }));
-        InterfaceController::Init();
-        QCOMPARE(listedNames(), (QStringList{ "kmA0", "kmA1", "kmA2" }));
-        QCOMPARE(entryNamed("kmA1")->interface.hardwareAddress, entryNamed("kmA0")->interface.hardwareAddress);
-    }
+    void initTestCase() { KeltoManager::Logging::initLogging(false); }
 
     void init()
     {
         lua.journal.clear();
         zenthra.polls = 0;
-        for (auto it = InterfaceController::InterfacesBegin(); it != InterfaceController::InterfacesEnd(); ++it)
-            it->enabled = true;
+        interfaces.entries.clear();
+        interfaces.add(adapter(QStringLiteral("kmA0"), kSharedMac, 2, { QStringLiteral("198.18.0.1/24") }));
+        interfaces.add(adapter(QStringLiteral("kmA1"), kSharedMac, 3, { QStringLiteral("198.18.1.1/24") }));
+        interfaces.add(adapter(QStringLiteral("kmA2"), kOwnMac, 4, { QStringLiteral("198.18.2.1/24") }));
     }
 
     void cleanup() { delete window; }
 
     void rowsShowTheInterfacesAsListed()
     {
-        QVERIFY(NetLab::addAppAddress(0, QStringLiteral("198.18.0.50/24")));
-        InterfaceController::UpdateInterfaces();
-        entryNamed("kmA2")->enabled = false;
+        interfaces.entry("kmA0")->interface.addressEntries.append(KeltoTest::addressEntry(QStringLiteral("198.18.0.50/24")));
+        interfaces.entry("kmA2")->enabled = false;
         open();
-        const QString shared = mac("kmA0");
+        const QString shared = kSharedMac;
         const QString enabled = QStringLiteral("0,90,150");
         // IPv4 addresses only (each veth also has an IPv6 link-local one); no colour for an
         // interface that starts disabled.
         QCOMPARE(rows(), (QStringList{ " kmA0|198.18.0.1,198.18.0.50|" + shared + "|" + enabled,
                                        " kmA1|198.18.1.1|" + shared + "|" + enabled,
-                                       " kmA2|198.18.2.1|" + mac("kmA2") + "|none" }));
+                                       " kmA2|198.18.2.1|" + kOwnMac + "|none" }));
         QCOMPARE(countLabel(), QStringLiteral("Selected Network Interfaces: 2"));
         QCOMPARE(window->windowModality(), Qt::ApplicationModal);
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
 
         // An address taken away while the window is open.
-        QVERIFY(NetLab::removeAppAddress(0, QStringLiteral("198.18.0.50/24")));
-        InterfaceController::UpdateInterfaces();
+        interfaces.entry("kmA0")->interface = adapter(QStringLiteral("kmA0"), kSharedMac, 2, { QStringLiteral("198.18.0.1/24") });
+        interfaces.changed();
         QCOMPARE(rows().first(), " kmA0|198.18.0.1|" + shared + "|" + enabled);
     }
 
@@ -221,50 +195,47 @@ private Q_SLOTS:
     void interfacesAddedAndTwoRemovedAtOnce()
     {
         open();
-        QVERIFY(plugIn(QStringLiteral("kmX1"), QStringLiteral("198.18.21.1/24")));
-        QVERIFY(plugIn(QStringLiteral("kmX2"), QStringLiteral("198.18.22.1/24")));
-        InterfaceController::UpdateInterfaces();
+        const QString macX1 = QStringLiteral("02:00:00:00:00:b1");
+        const QString macX2 = QStringLiteral("02:00:00:00:00:b2");
+        interfaces.add(adapter(QStringLiteral("kmX1"), macX1, 11, { QStringLiteral("198.18.21.1/24") }));
+        interfaces.add(adapter(QStringLiteral("kmX2"), macX2, 12, { QStringLiteral("198.18.22.1/24") }));
+        interfaces.changed();
         QCOMPARE(listedNames(), (QStringList{ "kmA0", "kmA1", "kmA2", "kmX1", "kmX2" }));
-        QCOMPARE(rows().mid(3), (QStringList{ " kmX1|198.18.21.1|" + mac("kmX1") + "|0,90,150",
-                                              " kmX2|198.18.22.1|" + mac("kmX2") + "|0,90,150" }));
+        QCOMPARE(rows().mid(3), (QStringList{ " kmX1|198.18.21.1|" + macX1 + "|0,90,150",
+                                              " kmX2|198.18.22.1|" + macX2 + "|0,90,150" }));
         QCOMPARE(countLabel(), QStringLiteral("Selected Network Interfaces: 5"));
 
         // An adapter in the middle and one of the new ones go at the same refresh.
-        QVERIFY(NetLab::removeLink(2));
-        QVERIFY(unplug(QStringLiteral("kmX1")));
-        InterfaceController::UpdateInterfaces();
+        interfaces.remove(QStringLiteral("kmA2"));
+        interfaces.remove(QStringLiteral("kmX1"));
+        interfaces.changed();
         QCOMPARE(listedNames(), (QStringList{ "kmA0", "kmA1", "kmX2" }));
-        const QString shared = mac("kmA0");
+        const QString shared = kSharedMac;
         QCOMPARE(rows(), (QStringList{ " kmA0|198.18.0.1|" + shared + "|0,90,150", " kmA1|198.18.1.1|" + shared + "|0,90,150",
-                                       " kmX2|198.18.22.1|" + mac("kmX2") + "|0,90,150" }));
+                                       " kmX2|198.18.22.1|" + macX2 + "|0,90,150" }));
         QCOMPARE(countLabel(), QStringLiteral("Selected Network Interfaces: 3"));
         click(QStringLiteral("kmX2"));
         QCOMPARE(disabledNames(), QStringList{ "kmX2" });
-        QCOMPARE(rows().last(), " kmX2|198.18.22.1|" + mac("kmX2") + "|50,50,50");
+        QCOMPARE(rows().last(), " kmX2|198.18.22.1|" + macX2 + "|50,50,50");
 
-        // The adapter plugged in again comes back at the end. (The list adds and removes only
-        // when the number of interfaces changes: one change per refresh.)
-        QVERIFY(unplug(QStringLiteral("kmX2")));
-        InterfaceController::UpdateInterfaces();
+        // The adapter plugged in again comes back at the end, one change per refresh.
+        interfaces.remove(QStringLiteral("kmX2"));
+        interfaces.changed();
         QCOMPARE(rows().size(), 2);
-        QVERIFY(NetLab::restoreLink(2));
-        InterfaceController::UpdateInterfaces();
+        interfaces.add(adapter(QStringLiteral("kmA2"), kOwnMac, 4, { QStringLiteral("198.18.2.1/24") }));
+        interfaces.changed();
         QCOMPARE(listedNames(), (QStringList{ "kmA0", "kmA1", "kmA2" }));
-        QCOMPARE(rows().last(), " kmA2|198.18.2.1|" + mac("kmA2") + "|0,90,150");
+        QCOMPARE(rows().last(), " kmA2|198.18.2.1|" + kOwnMac + "|0,90,150");
     }
 
     // The interface went, but the window has not heard of it yet.
     void clickOnAnInterfaceThatWentChangesNothing()
     {
-        QVERIFY(plugIn(QStringLiteral("kmX3"), QStringLiteral("198.18.23.1/24")));
-        InterfaceController::UpdateInterfaces();
+        interfaces.add(adapter(QStringLiteral("kmX3"), QStringLiteral("02:00:00:00:00:b3"), 13, { QStringLiteral("198.18.23.1/24") }));
         open();
         const int rowsBefore = table()->rowCount();
         QVERIFY(rowOf(QStringLiteral("kmX3")) >= 0);
-        QVERIFY(unplug(QStringLiteral("kmX3")));
-        InterfaceController::Notifier().blockSignals(true);
-        InterfaceController::UpdateInterfaces();
-        InterfaceController::Notifier().blockSignals(false);
+        interfaces.remove(QStringLiteral("kmX3"));
         QCOMPARE(table()->rowCount(), rowsBefore);
 
         QSignalSpy changed(window.data(), &UIConfig::net_interface_selection_changed);
@@ -281,4 +252,4 @@ private Q_SLOTS:
 };
 
 KELTO_GUI_TEST_MAIN(TestUIConfig)
-#include "nstst_UIConfig.moc"
+#include "tst_UIConfig.moc"

@@ -6,7 +6,9 @@
 #include <QQueue>
 #include <QSet>
 
-namespace KeltoManager::Lua {
+namespace KeltoManager::UI {
+
+class I_Dialogs;
 
 // Shows a Lua failure in a critical box titled "KeltoManager V2", then logs it at critical
 // level. The box runs a nested event loop, and a failing handler fails again on every timer
@@ -14,25 +16,27 @@ namespace KeltoManager::Lua {
 // failure already shown once (same script, function and text) is only logged from then on.
 // A failure that repeats (a script without EventHandler, every 66 ms) is logged once per
 // minute, not once per tick.
-class ErrorReporter final : public I_ErrorReporter {
+// A script's own box is an information box.
+class ErrorReporter final : public Lua::I_ErrorReporter {
 public:
     // Failures remembered as shown; the oldest is forgotten beyond that.
     static constexpr int kMaxRemembered = 256;
 
-    static ErrorReporter& instance();
+    // The boxes open in `dialogs`. An empty clock counts from the reporter's creation
+    // (milliseconds, monotonic).
+    explicit ErrorReporter(I_Dialogs& dialogs, Logging::WarningLimiter::Clock clock = {});
 
-    // An empty clock counts from the reporter's creation (milliseconds, monotonic).
-    explicit ErrorReporter(Logging::WarningLimiter::Clock clock = {});
-
-    void report(const ErrorReport& report) override;
+    void report(const Lua::ErrorReport& report) override;
+    void showMessage(const QString& title, const QString& text) override;
 
 private:
     void remember(const QString& key);
 
+    I_Dialogs& dialogs;
     bool boxOpen = false;
     QSet<QString> shown;
     QQueue<QString> shownOrder; // oldest first
     Logging::WarningLimiter repeats;
 };
 
-} // namespace KeltoManager::Lua
+} // namespace KeltoManager::UI

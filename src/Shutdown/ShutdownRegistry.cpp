@@ -1,4 +1,4 @@
-#include "Application/ShutdownRegistry.h"
+#include "Shutdown/ShutdownRegistry.h"
 
 #include "Logging/Logging.h"
 
@@ -14,12 +14,6 @@ namespace {
 const char* const kChannel = "MAIN";
 
 } // namespace
-
-ShutdownRegistry& ShutdownRegistry::instance()
-{
-    static ShutdownRegistry registry;
-    return registry;
-}
 
 ShutdownRegistry::Token ShutdownRegistry::addOutputStop(const QString& name, std::function<void()> stop)
 {
@@ -78,9 +72,9 @@ bool ShutdownRegistry::stopAll(int waitMs)
     return allStopped;
 }
 
-void endProgram()
+void endProgram(ShutdownRegistry& registry)
 {
-    const bool allStopped = ShutdownRegistry::instance().stopAll();
+    const bool allStopped = registry.stopAll();
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
     std::fflush(nullptr);
     if (!allStopped)

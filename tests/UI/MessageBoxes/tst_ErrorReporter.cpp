@@ -1,13 +1,12 @@
 #include "Logging/Logging.h"
-#include "Lua/LuaScript/ErrorReporter.h"
-#include "UI/MessageBoxes/MessageBoxes.h"
+#include "UI/MessageBoxes/ErrorReporter.h"
+#include "common/FakeDialogs.h"
 #include "common/LogCapture.h"
 
 #include <QtTest>
 
 using KeltoManager::Lua::ErrorReport;
-using KeltoManager::Lua::ErrorReporter;
-using KeltoManager::UI::MessageBoxes;
+using KeltoManager::UI::ErrorReporter;
 
 namespace {
 
@@ -31,29 +30,29 @@ class TestErrorReporter : public QObject {
     // The boxes shown, as "box|title|text".
     QStringList events;
     std::function<void()> duringBox;
+    KeltoTest::FakeDialogs dialogs;
 
 private Q_SLOTS:
     void initTestCase()
     {
         KeltoManager::Logging::initLogging(false);
-        MessageBoxes::setCriticalHandler([this](const QString& title, const QString& text) {
+        dialogs.onCritical = [this](const QString& title, const QString& text) {
             events.append(QStringLiteral("box|%1|%2").arg(title, text));
             if (duringBox)
                 duringBox();
-        });
+        };
     }
-
-    void cleanupTestCase() { MessageBoxes::setCriticalHandler({}); }
 
     void init()
     {
         events.clear();
+        dialogs.boxes.clear();
         duringBox = nullptr;
     }
 
     void boxFirstThenCriticalLog()
     {
-        ErrorReporter reporter;
+        ErrorReporter reporter(dialogs);
         KeltoTest::LogCapture log("RESOURCE");
         QStringList loggedWhileBoxOpen{ "not shown" };
         duringBox = [&] { loggedWhileBoxOpen = log.lines(); };
@@ -65,7 +64,7 @@ private Q_SLOTS:
 
     void aFailureAlreadyShownIsOnlyLogged()
     {
-        ErrorReporter reporter;
+        ErrorReporter reporter(dialogs);
         KeltoTest::LogCapture log("RESOURCE");
         for (int i = 0; i < 3; ++i)
             reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("tick failed")));
@@ -80,7 +79,7 @@ private Q_SLOTS:
     void aRepeatedFailureIsLoggedOncePerMinute()
     {
         qint64 now = 0;
-        ErrorReporter reporter([&now] { return now; });
+        ErrorReporter reporter(dialogs, [&now] { return now; });
         KeltoTest::LogCapture log("RESOURCE");
         for (int tick = 0; tick < 1000; ++tick) { // 66 s
             reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("Function not found")));
@@ -96,7 +95,7 @@ private Q_SLOTS:
     // shown again when it comes back.
     void rememberedFailuresAreBounded()
     {
-        ErrorReporter reporter;
+        ErrorReporter reporter(dialogs);
         for (int i = 0; i <= ErrorReporter::kMaxRemembered; ++i)
             reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("failure %1").arg(i)));
         QCOMPARE(events.size(), ErrorReporter::kMaxRemembered + 1);
@@ -112,7 +111,7 @@ private Q_SLOTS:
     // The box's nested event loop delivers more failing events; none may open a box of its own.
     void failuresWhileABoxIsOpenAreOnlyLogged()
     {
-        ErrorReporter reporter;
+        ErrorReporter reporter(dialogs);
         KeltoTest::LogCapture log("RESOURCE");
         duringBox = [&] {
             duringBox = nullptr;
@@ -130,14 +129,30 @@ private Q_SLOTS:
 
     void logOnlyReportsNeverShowABox()
     {
-        ErrorReporter reporter;
+        ErrorReporter reporter(dialogs);
         KeltoTest::LogCapture log("RESOURCE");
         reporter.report(makeReport(QStringLiteral("x = = 1"), QStringLiteral("loadString failed"),
                                    ErrorReport::Display::LogOnly));
         QVERIFY(events.isEmpty());
         QCOMPARE(log.lines(), QStringList{ "critical: loadString failed" });
     }
+
+    // A script's own box is information, not a failure: shown every time, titled as the
+    // script asked, and never taken for one of the failures already shown.
+    void scriptBoxesAreInformation()
+    {
+        ErrorReporter reporter(dialogs);
+        reporter.report(makeReport(QStringLiteral("EventHandler"), QStringLiteral("same text")));
+        reporter.showMessage(QStringLiteral("main_deviceList.lua"), QStringLiteral("same text"));
+        reporter.showMessage(QStringLiteral("main_deviceList.lua"), QStringLiteral("same text"));
+        QCOMPARE(dialogs.boxes.size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(dialogs.boxes[i].kind, QStringLiteral("information"));
+            QCOMPARE(dialogs.boxes[i].title, QStringLiteral("main_deviceList.lua"));
+            QCOMPARE(dialogs.boxes[i].text, QStringLiteral("same text"));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestErrorReporter)
+QTEST_MAIN(TestErrorReporter)
 #include "tst_ErrorReporter.moc"
