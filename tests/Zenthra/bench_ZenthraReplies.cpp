@@ -63,7 +63,7 @@ private Q_SLOTS:
         }
     }
 
-    // The steady state: a known node's unchanged reply, with the old-state copy and the compare.
+    // The steady state: a known node's reply that repeats its last one.
     void knownNodeReply_data() { kinds(); }
     void knownNodeReply()
     {
