@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Config/RecordSnapshot.h"
 #include "Logging/WarningLimiter.h"
 #include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
+#include "Zenthra/Protocol/ZenthraPackets.h"
 
 #include <QHash>
 #include <QTimer>
@@ -40,6 +42,22 @@ public Q_SLOTS:
     qulonglong sendPollPacket() override;
 
 private:
+    // What each node's last decoded reply carried and left in its record: most replies repeat it.
+    struct LastReply {
+        int kind = -1;
+        int interfaceIndex = -1;
+        QByteArray block;
+        Config::RecordSnapshot record;
+    };
+
+    // Decodes a node's block into its record, reports a change, and remembers the reply.
+    // `last` is the node's last reply while its record still holds what that left.
+    void decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& block, const LastReply* last, bool isNew,
+                     const ZenthraReplyHeader& header, int interfaceIndex);
+    // The node's last reply, when it was of that kind, came in on that interface, and the
+    // record has not been written to since; otherwise null.
+    const LastReply* heldLastReply(const I_ZenthraDevice* device, int kind, int interfaceIndex) const;
+    void rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& block, int interfaceIndex);
     void broadcast(const QByteArray& datagram);
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
@@ -53,6 +71,7 @@ private:
     DeviceList deviceList;
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    QHash<const I_ZenthraDevice*, LastReply> lastReplies;
     bool listFullLogged = false;
     Logging::WarningLimiter logLimiter;
     int onlineTimeoutMs;
