@@ -315,7 +315,6 @@ void ArtNet::sendQueueTick()
 
 const QList<ArtRdmDevice*>& ArtNet::rdmDevices() const { return responders->rdmDevices(); }
 
-ArtRdmDevice* ArtNet::findRdmDevice(const void* pointer) const { return responders->findRdmDevice(pointer); }
 
 uchar ArtNet::rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                      RdmRequestClass requestClass)

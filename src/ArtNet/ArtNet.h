@@ -55,7 +55,6 @@ public:
     const QList<ArtRdmDevice*>& rdmDevices() const override;
     const QList<I_ArtNetDevice*>& devices() const override { return deviceList; }
     I_ArtNetDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
-    ArtRdmDevice* findRdmDevice(const void* pointer) const override;
     void removeStream(I_ArtNetStream* stream) override;
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  RdmRequestClass requestClass = RdmRequestClass::User) override;

@@ -157,7 +157,6 @@ ArtRdmDevice* ArtNetResponders::createResponder(const QByteArray& uid, I_ArtNetD
     parent->addRdmDevice(record);
     responderList.append(record);
     respondersByUid.insert(uid, record);
-    respondersByPointer.insert(record, record);
     if (!responderTimer->isActive())
         responderTimer->start();
     return record;

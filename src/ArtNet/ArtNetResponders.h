@@ -45,7 +45,6 @@ public:
     ArtNetResponders& operator=(const ArtNetResponders&) = delete;
 
     const QList<ArtRdmDevice*>& rdmDevices() const { return responderList; }
-    ArtRdmDevice* findRdmDevice(const void* pointer) const { return respondersByPointer.value(pointer); }
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  RdmRequestClass requestClass);
     uchar rdmSet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
@@ -131,7 +130,6 @@ private:
     // One record per UID, found by the hash, since thousands are listed every second.
     QList<ArtRdmDevice*> responderList;
     QHash<QByteArray, ArtRdmDevice*> respondersByUid;
-    QHash<const void*, ArtRdmDevice*> respondersByPointer;
     RDM::AckTimerList announcedAnswers;
     // Responders that may hold overflow parts.
     QSet<ArtRdmDevice*> gathering;

@@ -37,10 +37,8 @@ public:
     virtual const QList<ArtRdmDevice*>& rdmDevices() const = 0;
     // Art-Net nodes (kind 0) and USB interfaces (kind 1), in the order they were added.
     virtual const QList<I_ArtNetDevice*>& devices() const = 0;
-    // The listed node or USB interface, and the listed responder, at that address; null for any
-    // other pointer. Scripts hand pointers back unchecked, thousands of times a second.
+    // The listed node or USB interface at that address; null for any other pointer.
     virtual I_ArtNetDevice* findDevice(const void* pointer) const = 0;
-    virtual ArtRdmDevice* findRdmDevice(const void* pointer) const = 0;
 
     // A stopped stream sending `levels` (padded or cut to 512 slots) as ArtDmx. The controller
     // keeps it until removeStream.

@@ -3,7 +3,8 @@
 struct lua_State;
 
 // Host functions for the Zenthra nodes, the Art-Net devices and the RDM responders. Device
-// arguments are looked up in their controller first: anything else gives nil or does nothing.
+// arguments are looked up in the host's handle table first: anything but a live device of
+// that kind handed to the scripts gives nil or does nothing.
 // The Lua names are those of the registration table.
 namespace KeltoManager::Lua::DeviceFunctions {
 

@@ -1,10 +1,8 @@
 #include "Lua/HostArgs.h"
 
-#include "ArtNet/I_ArtNet.h"
 #include "Config/I_DynamicConfig.h"
 #include "Lua/Lua.h"
 #include "Lua/LuaScript/LuaStack.h"
-#include "Zenthra/I_Zenthra.h"
 
 #include <lua.hpp>
 
@@ -83,25 +81,23 @@ ArtNet::I_ArtNet* artnet(lua_State* state)
     return services.artnet ? services.artnet() : nullptr;
 }
 
+// A host without the device's controller sees no devices of that kind.
 Zenthra::I_ZenthraDevice* zenthraNode(lua_State* state, int position)
 {
     const void* address = pointer(state, position);
-    Zenthra::I_Zenthra* controller = address ? zenthra(state) : nullptr;
-    return controller ? controller->findDevice(address) : nullptr;
+    return address && zenthra(state) ? Lua::fromState(state)->handles().zenthraNode(address) : nullptr;
 }
 
 ArtNet::I_ArtNetDevice* artnetDevice(lua_State* state, int position)
 {
     const void* address = pointer(state, position);
-    ArtNet::I_ArtNet* controller = address ? artnet(state) : nullptr;
-    return controller ? controller->findDevice(address) : nullptr;
+    return address && artnet(state) ? Lua::fromState(state)->handles().artnetDevice(address) : nullptr;
 }
 
 ArtNet::ArtRdmDevice* rdmResponder(lua_State* state, int position)
 {
     const void* address = pointer(state, position);
-    ArtNet::I_ArtNet* controller = address ? artnet(state) : nullptr;
-    return controller ? controller->findRdmDevice(address) : nullptr;
+    return address && artnet(state) ? Lua::fromState(state)->handles().responder(address) : nullptr;
 }
 
 void pushFieldValue(lua_State* state, const Config::Field& field)

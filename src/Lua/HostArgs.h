@@ -46,8 +46,9 @@ QByteArray bytes(lua_State* state, int position);
 // The controllers of the host that runs the state; null when it has none.
 Zenthra::I_Zenthra* zenthra(lua_State* state);
 ArtNet::I_ArtNet* artnet(lua_State* state);
-// A device argument looked up in its controller: null unless it is a listed device of that
-// kind. Scripts can pass anything, and a stale or foreign address must never be used.
+// A device argument looked up in the host's handle table: null unless it is a device of that
+// kind handed to the scripts and still alive. Scripts can pass anything, and a stale or
+// foreign address must never be used.
 Zenthra::I_ZenthraDevice* zenthraNode(lua_State* state, int position);
 ArtNet::I_ArtNetDevice* artnetDevice(lua_State* state, int position);
 ArtNet::ArtRdmDevice* rdmResponder(lua_State* state, int position);

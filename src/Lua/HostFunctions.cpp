@@ -2,7 +2,6 @@
 
 #include "Lua/DeviceHostFunctions.h"
 #include "Lua/ListHostFunctions.h"
-#include "Lua/Lua.h"
 #include "Lua/PortViewHostFunctions.h"
 #include "Lua/SystemHostFunctions.h"
 
@@ -20,10 +19,10 @@ struct HostFunction {
 // without upvalues; those that need the host find it with Lua::fromState.
 const HostFunction kHostFunctions[] = {
     { "GetSystemTime", &SystemFunctions::currentTime },
-    { "include", &Lua::_include },
+    { "include", &SystemFunctions::include },
     { "_print", &SystemFunctions::printLine },
     { "_error", &SystemFunctions::errorLine },
-    { "_msgbox", &Lua::_msgbox },
+    { "_msgbox", &SystemFunctions::messageBox },
     { "_readString", &SystemFunctions::readString },
     { "_getFiles", &SystemFunctions::getFiles },
     { "_fileExists", &SystemFunctions::fileExists },

@@ -5,13 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace KeltoManager::UI {
-class UIModularList;
-}
-
 namespace KeltoManager::Lua {
 
 class I_LuaScript;
+class I_ScriptList;
+class I_ScriptHandles;
 
 // Owns the scripts: creates them by name, finds them, and sends them host events.
 class I_Lua : public QObject {
@@ -24,7 +22,10 @@ public:
     virtual const QList<I_LuaScript*>& getScripts() = 0;
     // The script named name + ".lua"; null (after an error box) when there is none.
     virtual I_LuaScript* getScriptByName(const QString& name) = 0;
-    virtual void setModularList(const QString& name, KeltoManager::UI::UIModularList* list) = 0;
+    // Registers or replaces the list the list host functions address by that name.
+    virtual void setModularList(const QString& name, I_ScriptList* list) = 0;
+    // The devices, rows and port views handed to this host's scripts.
+    virtual I_ScriptHandles& handles() = 0;
     // Calls EventHandler(event) in every script but "regex.lua".
     virtual void broadcastEvent(const QString& event) = 0;
     // Through the "regex" script: the captures of a Lua pattern, and a readable label made of

@@ -1,11 +1,11 @@
 #include "Lua/ListHostFunctions.h"
 
 #include "Lua/HostArgs.h"
+#include "Lua/I_ScriptList.h"
 #include "Lua/ListTarget.h"
-#include "Lua/LuaScript/LuaStack.h"
 #include "Lua/Lua.h"
-#include "UI/ModularList/CellData.h"
-#include "UI/ModularList/UIModularList.h"
+#include "Lua/LuaScript/LuaStack.h"
+#include "Lua/ScriptHandles.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -20,13 +20,9 @@ namespace {
 QTreeWidgetItem* rowOfAnyList(lua_State* state)
 {
     const void* pointer = HostArgs::pointer(state, 1);
-    if (!pointer)
-        return nullptr;
-    for (UI::UIModularList* list : Lua::fromState(state)->registeredLists()) {
-        if (list->ownsRow(pointer))
-            return static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
-    }
-    return nullptr;
+    Lua* host = Lua::fromState(state);
+    I_ScriptList* list = pointer ? host->handles().listOfRow(pointer) : nullptr;
+    return list && host->registeredLists().contains(list) ? host->handles().row(pointer, list) : nullptr;
 }
 
 int pushBoolean(lua_State* state, bool value)
@@ -45,14 +41,14 @@ int pushRow(lua_State* state, QTreeWidgetItem* row)
 
 int setColumnCount(lua_State* state)
 {
-    if (UI::UIModularList* list = ListTarget::listAt(state))
+    if (I_ScriptList* list = ListTarget::listAt(state))
         list->tree()->setColumnCount(HostArgs::smallInteger(state, 2));
     return 0;
 }
 
 int columnCount(lua_State* state)
 {
-    UI::UIModularList* list = ListTarget::listAt(state);
+    I_ScriptList* list = ListTarget::listAt(state);
     if (!list)
         return 0;
     lua_pushinteger(state, list->tree()->columnCount());
@@ -61,7 +57,7 @@ int columnCount(lua_State* state)
 
 int setColumnSize(lua_State* state)
 {
-    UI::UIModularList* list = ListTarget::listAt(state);
+    I_ScriptList* list = ListTarget::listAt(state);
     const int column = HostArgs::smallInteger(state, 2);
     if (list && column >= 0 && column < list->tree()->columnCount())
         list->tree()->header()->resizeSection(column, HostArgs::smallInteger(state, 3));
@@ -82,7 +78,7 @@ int setItemHeight(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemHeight(target.row, HostArgs::smallInteger(state, 3));
+        target.list->setRowHeight(target.row, HostArgs::smallInteger(state, 3));
     return 0;
 }
 
@@ -100,10 +96,7 @@ int createNodeItem(lua_State* state)
     if (!target.usable)
         return 0;
     QTreeWidgetItem* row = target.list->createItem(target.row);
-    // The node's full address: the context menu looks it up in the controller's list.
-    QVariantMap map = UI::CellData::read(row, 0);
-    map.insert(UI::CellData::kZenthraDevice, qulonglong(quintptr(HostArgs::pointer(state, 3))));
-    UI::CellData::write(row, 0, map);
+    target.list->setRowNode(row, HostArgs::pointer(state, 3), HostArgs::zenthraNode(state, 3));
     return pushRow(state, row);
 }
 
@@ -134,7 +127,7 @@ int setItemColumnTextColor(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemColumnTextColor(target.row, HostArgs::smallInteger(state, 3), HostArgs::colour(state, 4));
+        target.list->setCellTextColour(target.row, HostArgs::smallInteger(state, 3), HostArgs::colour(state, 4));
     return pushBoolean(state, target.hasRow());
 }
 
@@ -165,23 +158,7 @@ int setItemColumnTextBackgroundColor(lua_State* state)
     const ListTarget target = ListTarget::at(state);
     if (!target.hasRow())
         return pushBoolean(state, false);
-    const int column = HostArgs::smallInteger(state, 3);
-    const QColor colour = HostArgs::colour(state, 4);
-    QVariantMap map = UI::CellData::read(target.row, column);
-    if (colour == QColor(255, 255, 255)) {
-        if (map.remove(UI::CellData::kCustomColor) > 0)
-            UI::CellData::write(target.row, column, map);
-    } else if (!map.contains(UI::CellData::kCustomColor)) {
-        // A coloured cell without custom painting starts a new map (earlier keys are dropped).
-        QVariantMap coloured;
-        coloured.insert(UI::CellData::kBorderColor, colour);
-        coloured.insert(UI::CellData::kBackground2, colour);
-        coloured.insert(UI::CellData::kCustomColor, true);
-        UI::CellData::write(target.row, column, coloured);
-    } else {
-        map.insert(UI::CellData::kBackground2, colour);
-        UI::CellData::write(target.row, column, map);
-    }
+    target.list->setCellBackgroundColour(target.row, HostArgs::smallInteger(state, 3), HostArgs::colour(state, 4));
     return pushBoolean(state, true);
 }
 
@@ -221,7 +198,7 @@ int setItemData(lua_State* state)
     // Numbers, and texts that read as numbers, are stored as integers too (0 without an
     // integral value).
     if (type == LUA_TNUMBER || lua_isnumber(state, 5))
-        UI::UIModularList::setItemData(target.row, column, key, HostArgs::smallInteger(state, 5));
+        target.list->setCellNumber(target.row, column, key, HostArgs::smallInteger(state, 5));
     return 0;
 }
 
@@ -229,7 +206,7 @@ int setItemTextAlignment(lua_State* state)
 {
     const ListTarget target = ListTarget::at(state);
     if (target.hasRow())
-        UI::UIModularList::setItemTextAlignment(target.row, HostArgs::smallInteger(state, 3), HostArgs::smallInteger(state, 4));
+        target.list->setCellAlignment(target.row, HostArgs::smallInteger(state, 3), HostArgs::smallInteger(state, 4));
     return 0;
 }
 

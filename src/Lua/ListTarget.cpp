@@ -2,11 +2,12 @@
 
 #include "Lua/HostArgs.h"
 #include "Lua/Lua.h"
-#include "UI/ModularList/UIModularList.h"
+#include "Lua/ScriptHandles.h"
+#include "Lua/I_ScriptList.h"
 
 namespace KeltoManager::Lua {
 
-UI::UIModularList* ListTarget::listAt(lua_State* state)
+I_ScriptList* ListTarget::listAt(lua_State* state)
 {
     return Lua::fromState(state)->modularList(HostArgs::text(state, 1));
 }
@@ -18,10 +19,8 @@ ListTarget ListTarget::at(lua_State* state)
     if (!target.list)
         return target;
     const void* pointer = HostArgs::pointer(state, 2);
-    if (pointer && !target.list->ownsRow(pointer))
-        return target;
-    target.row = static_cast<QTreeWidgetItem*>(const_cast<void*>(pointer));
-    target.usable = true;
+    target.row = pointer ? Lua::fromState(state)->handles().row(pointer, target.list) : nullptr;
+    target.usable = !pointer || target.row;
     return target;
 }
 

@@ -2,11 +2,10 @@
 
 #include "Logging/Logging.h"
 #include "Lua/HostFunctions.h"
+#include "Lua/I_ScriptList.h"
 #include "Lua/LuaScript/LuaScript.h"
 #include "Lua/LuaScript/LuaStack.h"
-#include "Lua/ScriptFolder.h"
 #include "Resource/I_ResourceManager.h"
-#include "UI/ModularList/UIModularList.h"
 
 #include <QTimer>
 
@@ -17,7 +16,6 @@ namespace {
 
 const char* const kChannel = "LUA";
 const char* const kRegexScript = "regex.lua";
-const char* const kModuleGuardPrefix = "__MODULE_LOADED_";
 constexpr int kTickIntervalMs = 66;
 
 void setGlobalText(lua_State* state, const char* name, const QString& value)
@@ -122,20 +120,25 @@ I_LuaScript* Lua::getScriptByName(const QString& name)
     return nullptr;
 }
 
-void Lua::setModularList(const QString& name, UI::UIModularList* list)
+void Lua::setModularList(const QString& name, I_ScriptList* list)
 {
-    modularLists.insert(name, list);
-    KM_DEBUG(kChannel, "Added ModularList to ML vector [{1}:(0x{0:x})]", reinterpret_cast<quintptr>(list), name);
+    QObject* object = list ? list->object() : nullptr;
+    modularLists.insert(name, RegisteredList{ object, list });
+    KM_DEBUG(kChannel, "Added ModularList to ML vector [{1}:(0x{0:x})]", reinterpret_cast<quintptr>(object), name);
 }
 
-UI::UIModularList* Lua::modularList(const QString& name) const { return modularLists.value(name); }
-
-QList<UI::UIModularList*> Lua::registeredLists() const
+I_ScriptList* Lua::modularList(const QString& name) const
 {
-    QList<UI::UIModularList*> lists;
-    for (const QPointer<UI::UIModularList>& list : modularLists) {
-        if (list)
-            lists.append(list);
+    const RegisteredList entry = modularLists.value(name);
+    return entry.object ? entry.list : nullptr;
+}
+
+QList<I_ScriptList*> Lua::registeredLists() const
+{
+    QList<I_ScriptList*> lists;
+    for (const RegisteredList& entry : modularLists) {
+        if (entry.object)
+            lists.append(entry.list);
     }
     return lists;
 }
@@ -202,74 +205,10 @@ void Lua::reportError(const QString& script, const QString& function, const QStr
     reporter.report(report);
 }
 
-int Lua::_include(lua_State* state)
+void Lua::showScriptMessage(const QString& title, const QString& text)
 {
-    Lua* host = fromState(state);
-    const QString module = lua_gettop(state) > 0 ? LuaStack::textAt(state, -1) : QString();
-    const QString scriptName = LuaStack::globalText(state, "__scriptname");
-
-    if (!ScriptFolder::holds(module)) {
-        KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,
-                 scriptName);
-        lua_pushboolean(state, 0);
-        return 1;
-    }
-
-    const QByteArray guard = (QLatin1String(kModuleGuardPrefix) + module).toUtf8();
-    LuaStack::pushGlobal(state, guard.constData());
-    const bool loadedBefore = !lua_isnil(state, -1);
-    lua_pop(state, 1);
-    if (loadedBefore) {
-        lua_pushboolean(state, 1);
-        return 1;
-    }
-
-    const QString path = host->resources->resolvePath(ScriptFolder::resourcePath(module + QStringLiteral(".lua")));
-    if (!host->resources->fileExists(path)) {
-        host->reportError(scriptName, module, QStringLiteral("Failed to load module %1 for script %2").arg(module, scriptName),
-                          "KeltoManager::Lua::Lua::_include");
-        lua_pushboolean(state, 0);
-        return 1;
-    }
-
-    const QByteArray code = host->resources->loadString(path).toUtf8();
-    const int base = lua_gettop(state);
-    int status = luaL_loadstring(state, code.constData());
-    if (status == LUA_OK)
-        status = lua_pcall(state, 0, LUA_MULTRET, 0);
-    // A module defines globals and returns nothing; one that returns a text or number is
-    // taken to report a failure with it.
-    QString message;
-    bool failed = status != LUA_OK;
-    if (lua_gettop(state) > base) {
-        message = LuaStack::textAt(state, -1);
-        if (!failed)
-            failed = !message.isEmpty() && message != module;
-    }
-    lua_settop(state, base);
-
-    if (failed) {
-        // Lua's parser gives up at 200 nested levels: a module that includes itself.
-        const QString text = message.contains(QStringLiteral("too many C levels"))
-                                 ? QStringLiteral("Lua error in %1 - include recursion\n%2").arg(scriptName, module)
-                                 : QStringLiteral("Lua error in %1 - \n%2").arg(scriptName, message);
-        host->reportError(scriptName, module, text, "KeltoManager::Lua::Lua::_include");
-    }
-
-    // Set after the run, failed or not, so a failing module is not tried again.
-    lua_pushboolean(state, 1);
-    lua_setglobal(state, guard.constData());
-    lua_pushboolean(state, 1);
-    return 1;
-}
-
-int Lua::_msgbox(lua_State* state)
-{
-    const QString title = LuaStack::textAt(state, 1);
-    const QString text = LuaStack::textAt(state, 2);
-    fromState(state)->reporter.showMessage(title, text);
+    reporter.showMessage(title, text);
     KM_CRITICAL(kChannel, "{0}", text);
-    return 0;
 }
 
 } // namespace KeltoManager::Lua

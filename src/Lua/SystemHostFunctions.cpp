@@ -18,6 +18,8 @@ namespace {
 
 const char* const kChannel = "LUA";
 const char* const kPrintChannel = "LUAPRINT";
+const char* const kModuleGuardPrefix = "__MODULE_LOADED_";
+const char* const kIncludeOrigin = "KeltoManager::Lua::Lua::_include";
 
 void logScriptLine(lua_State* state, spdlog::level::level_enum level)
 {
@@ -64,6 +66,74 @@ int printLine(lua_State* state)
 int errorLine(lua_State* state)
 {
     logScriptLine(state, spdlog::level::critical);
+    return 0;
+}
+
+int include(lua_State* state)
+{
+    Lua* host = Lua::fromState(state);
+    Resource::I_ResourceManager& files = resources(state);
+    const QString module = HostArgs::text(state, HostArgs::last(state));
+    const QString scriptName = LuaStack::globalText(state, "__scriptname");
+
+    if (!ScriptFolder::holds(module)) {
+        KM_ERROR(kChannel, "Refused to include module {0} for script {1}: not inside the script folder", module,
+                 scriptName);
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+
+    const QByteArray guard = (QLatin1String(kModuleGuardPrefix) + module).toUtf8();
+    LuaStack::pushGlobal(state, guard.constData());
+    const bool loadedBefore = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    if (loadedBefore) {
+        lua_pushboolean(state, 1);
+        return 1;
+    }
+
+    const QString path = files.resolvePath(ScriptFolder::resourcePath(module + QStringLiteral(".lua")));
+    if (!files.fileExists(path)) {
+        host->reportError(scriptName, module, QStringLiteral("Failed to load module %1 for script %2").arg(module, scriptName),
+                          kIncludeOrigin);
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+
+    const QByteArray code = files.loadString(path).toUtf8();
+    const int base = lua_gettop(state);
+    int status = luaL_loadstring(state, code.constData());
+    if (status == LUA_OK)
+        status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    // A module defines globals and returns nothing; one that returns a text or number is
+    // taken to report a failure with it.
+    QString message;
+    bool failed = status != LUA_OK;
+    if (lua_gettop(state) > base) {
+        message = LuaStack::textAt(state, -1);
+        if (!failed)
+            failed = !message.isEmpty() && message != module;
+    }
+    lua_settop(state, base);
+
+    if (failed) {
+        // Lua's parser gives up at 200 nested levels: a module that includes itself.
+        const QString text = message.contains(QStringLiteral("too many C levels"))
+                                 ? QStringLiteral("Lua error in %1 - include recursion\n%2").arg(scriptName, module)
+                                 : QStringLiteral("Lua error in %1 - \n%2").arg(scriptName, message);
+        host->reportError(scriptName, module, text, kIncludeOrigin);
+    }
+
+    // Set after the run, failed or not, so a failing module is not tried again.
+    lua_pushboolean(state, 1);
+    lua_setglobal(state, guard.constData());
+    lua_pushboolean(state, 1);
+    return 1;
+}
+
+int messageBox(lua_State* state)
+{
+    Lua::fromState(state)->showScriptMessage(HostArgs::text(state, 1), HostArgs::text(state, 2));
     return 0;
 }
 

@@ -5,8 +5,8 @@
 
 struct lua_State;
 
-// Host functions for logging, the script files, the system time, the network interfaces and
-// a counter. The Lua names are those of the registration table.
+// Host functions for logging, message boxes, the script files and modules, the system time,
+// the network interfaces and a counter. The Lua names are those of the registration table.
 namespace KeltoManager::Lua::SystemFunctions {
 
 // "Wed Jan 3 09:04:05 2024": English names and blanks, whatever the user's locale.
@@ -18,6 +18,12 @@ int currentTime(lua_State* state);
 // critical level.
 int printLine(lua_State* state);
 int errorLine(lua_State* state);
+// include (module): runs ":/scripts/" + module + ".lua" (the last argument) once per state;
+// true, or false when the file does not exist or the name leaves the script folder. A module
+// that fails, or returns a text, is reported and counts as included.
+int include(lua_State* state);
+// _msgbox (title, text): an information box, and the text logged at critical level.
+int messageBox(lua_State* state);
 // _readString (path): the text of the script file, or nil.
 int readString(lua_State* state);
 // _getFiles (folder): a table of the names of the files in the script folder; empty when

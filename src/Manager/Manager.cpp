@@ -5,6 +5,7 @@
 #include "ArtNet/I_ArtNet.h"
 #include "Logging/Logging.h"
 #include "Lua/I_Lua.h"
+#include "Lua/I_ScriptHandles.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Zenthra/I_Zenthra.h"
@@ -73,6 +74,7 @@ void Manager::connectControllers(const Controllers& controllers)
         connect(zenthra, &Zenthra::I_Zenthra::deviceOnline, this, &I_Manager::zenthraDeviceOnline);
         connect(zenthra, &Zenthra::I_Zenthra::deviceOffline, this, &I_Manager::zenthraDeviceOffline);
     }
+    artnetController = artnet;
     if (artnet) {
         connect(artnet, &ArtNet::I_ArtNet::ArtDeviceAdded, this, &I_Manager::artnetDeviceAdded);
         connect(artnet, &ArtNet::I_ArtNet::ArtDeviceOnline, this, &I_Manager::artnetDeviceOnline);
@@ -98,11 +100,18 @@ void Manager::sendEvent(Lua::I_LuaScript* script, const char* event, Devices*...
 {
     if (!script)
         return;
+    (handOver(devices), ...);
     script->executeFunction(QStringLiteral("EventHandler"), [script, event, devices...] {
         script->pushString(event);
         (script->pushPointer(static_cast<void*>(devices)), ...);
     }, 0);
 }
+
+void Manager::handOver(Zenthra::I_ZenthraDevice* node) { lua->handles().addZenthraNode(node); }
+
+void Manager::handOver(ArtNet::I_ArtNetDevice* device) { lua->handles().addArtNetDevice(device); }
+
+void Manager::handOver(ArtNet::ArtRdmDevice* responder) { lua->handles().addResponder(responder, artnetController); }
 
 void Manager::artnetDeviceAdded(ArtNet::I_ArtNetDevice* device) { sendEvent(artnetListScript, "_an_deviceAdded", device); }
 

@@ -2,6 +2,8 @@
 
 #include "Manager/I_Manager.h"
 
+#include <QPointer>
+
 #include <functional>
 
 namespace KeltoManager::Lua {
@@ -60,11 +62,17 @@ private:
     // host refused the name.
     Lua::I_LuaScript* startScript(const QString& name, bool callMain);
     void connectControllers(const Controllers& controllers);
-    // Calls EventHandler(event, devices...) with the devices as light userdata.
+    // Calls EventHandler(event, devices...) with the devices as light userdata, each
+    // registered with the host's handles first.
     template <typename... Devices>
     void sendEvent(Lua::I_LuaScript* script, const char* event, Devices*... devices);
+    void handOver(Zenthra::I_ZenthraDevice* node);
+    void handOver(ArtNet::I_ArtNetDevice* device);
+    void handOver(ArtNet::ArtRdmDevice* responder);
 
     Lua::I_Lua* lua;
+    // Owns the responders: they last as long as it.
+    QPointer<QObject> artnetController;
     Lua::I_LuaScript* deviceListScript = nullptr;
     Lua::I_LuaScript* sidePanelScript = nullptr;
     Lua::I_LuaScript* artnetListScript = nullptr;

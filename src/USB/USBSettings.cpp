@@ -2,7 +2,6 @@
 
 #include "ArtNet/I_ArtNet.h"
 #include "ArtNet/Device/USBArtNetDevice.h"
-#include "Logging/Logging.h"
 #include "USB/SerialAPI/QtSerial/QtSerial.h"
 #include "USB/SerialAPI/SerialPorts.h"
 #include "USB/USBDevice.h"
@@ -10,11 +9,6 @@
 #include <QSignalBlocker>
 
 namespace KeltoManager::USB {
-namespace {
-
-const char* const kChannel = "USB";
-
-} // namespace
 
 USBSettings::USBSettings(ArtNet::I_ArtNet& artNet, const I_PortEnumerator& ports, ShutdownRegistry& shutdown,
                          const DMX::DmxOutputBuffer& dmxOutput, const SerialTimings& timings,

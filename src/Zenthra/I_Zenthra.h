@@ -30,9 +30,6 @@ public:
     // The first node whose secondary address (when its record has "IPAddress_Secondary")
     // or address has the same IPv4 value; null when none has.
     virtual KeltoManager::Zenthra::I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const = 0;
-    // The listed node at that address; null for any other pointer. Scripts hand pointers back
-    // unchecked, and RDM-heavy runs ask often, so this is a hash lookup.
-    virtual KeltoManager::Zenthra::I_ZenthraDevice* findDevice(const void* pointer) const = 0;
     virtual void addDevice(KeltoManager::Zenthra::I_ZenthraDevice* device) = 0;
 
 public Q_SLOTS:

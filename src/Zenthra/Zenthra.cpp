@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cstring>
 
 namespace KeltoManager::Zenthra {
 namespace {
@@ -25,19 +26,18 @@ const std::array<Decoder, kLayoutKindCount> kDecoders = {
     &I_ZenthraDevice::decodeConfigKind6,
 };
 
-// The state to compare a reply against must own its fields: a plain copy of a record shares
-// them and would always compare equal.
-Config::DynamicConfig oldStateOf(const Config::I_DynamicConfig* record)
-{
-    const auto* own = dynamic_cast<const Config::DynamicConfig*>(record);
-    return own ? own->deepCopy() : Config::DynamicConfig();
-}
-
 QHostAddress ipv4From(const QByteArray& networkOrder)
 {
     if (networkOrder.size() < 4)
         return QHostAddress();
     return QHostAddress(qFromBigEndian<quint32>(networkOrder.constData()));
+}
+
+// Novas carry a second address in their block, which Art-Net lookups match against.
+void takeSecondaryAddress(I_ZenthraDevice* device)
+{
+    if (device->deviceType() == ZenthraNova)
+        device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
 }
 
 } // namespace
@@ -137,7 +137,6 @@ void Zenthra::addDevice(I_ZenthraDevice* device)
 void Zenthra::listDevice(I_ZenthraDevice* device)
 {
     deviceList.append(device);
-    devicesByPointer.insert(device, device);
     // The first node listed with a MAC is the one found by it.
     if (!devicesByMac.contains(device->mac()))
         devicesByMac.insert(device->mac(), device);
@@ -205,25 +204,49 @@ void Zenthra::zt_receive_packet(const QNetworkDatagram& datagram)
             KM_DEBUG(kChannel, "UNKNOWN DEVICE");
         }
     } else {
-        const Config::DynamicConfig before = isNew ? Config::DynamicConfig() : oldStateOf(device->config());
-        (device->*kDecoders[size_t(kind)])(data.mid(blockStart));
-        if (deviceType == ZenthraNova)
-            device->setSecondaryAddress(ipv4From(device->config()->getField(QStringLiteral("IPAddress_Secondary"))->value));
-        QString difference;
-        if (!isNew && !compareConfigs(before, *device->config(), &difference)) {
-            // Status fields change with nearly every reply of some nodes: the debug output
-            // names the field as rarely as the log reports the change.
-            if (mayLog(QString::fromLatin1(header->mac.toHex()))) {
-                qDebug() << "Different field:" << difference;
-                KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
-            }
-            emit deviceConfigChanged(device);
-        }
-        writeReplyFields(device, header->mac, datagram.interfaceIndex());
+        const LastReply* last = isNew ? nullptr : heldLastReply(device, kind, datagram.interfaceIndex());
+        // The same block into a record nobody wrote to since: decoding it would change nothing.
+        if (last && memcmp(last->block.constData(), data.constData() + blockStart, size_t(last->block.size())) == 0)
+            takeSecondaryAddress(device);
+        else
+            decodeReply(device, kind, data.mid(blockStart), last, isNew, *header, datagram.interfaceIndex());
     }
 
     if (isNew)
         emit deviceAdded(device);
+}
+
+void Zenthra::decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& block, const LastReply* last,
+                          bool isNew, const ZenthraReplyHeader& header, int interfaceIndex)
+{
+    // With the record as the last reply left it, only the slots whose bytes differ need
+    // decoding, and that reply's snapshot is the state to compare with.
+    auto* own = qobject_cast<ZenthraDevice*>(device);
+    const Config::RecordSnapshot before = last ? last->record : Config::RecordSnapshot(*device->config());
+    if (last && own)
+        own->decodeConfigChanges(kind, block, last->block);
+    else
+        (device->*kDecoders[size_t(kind)])(block);
+    takeSecondaryAddress(device);
+    QString difference;
+    bool leftAsDecoded = true;
+    if (!isNew && !before.sameValues(*device->config(), &difference)) {
+        // Status fields change with nearly every reply of some nodes: the debug output
+        // names the field as rarely as the log reports the change.
+        if (mayLog(QString::fromLatin1(header.mac.toHex()))) {
+            qDebug() << "Different field:" << difference;
+            KM_DEBUG(kChannel, "Zenthra device config changed for {0}", device->address());
+        }
+        const Config::RecordSnapshot decoded(*device->config());
+        emit deviceConfigChanged(device);
+        // A listener may have written to the record: the next reply must then be decoded.
+        leftAsDecoded = decoded.isUntouched(*device->config());
+    }
+    writeReplyFields(device, header.mac, interfaceIndex);
+    if (leftAsDecoded)
+        rememberReply(device, kind, block, interfaceIndex);
+    else
+        lastReplies.remove(device);
 }
 
 void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, int interfaceIndex)
@@ -235,6 +258,25 @@ void Zenthra::writeReplyFields(I_ZenthraDevice* device, const QByteArray& mac, i
     type->setData(type->getValueString());
     const char* deviceClass = record->hasField(QStringLiteral("KeltoSolo")) ? "KeltoSolo" : deviceClassOf(device->deviceType());
     record->getField(QStringLiteral("DEVICE_CLASS"))->setData(QString::fromLatin1(deviceClass));
+}
+
+const Zenthra::LastReply* Zenthra::heldLastReply(const I_ZenthraDevice* device, int kind, int interfaceIndex) const
+{
+    const auto last = lastReplies.constFind(device);
+    if (last == lastReplies.cend() || last->kind != kind || last->interfaceIndex != interfaceIndex
+        || !last->record.isUntouched(*device->config()))
+        return nullptr;
+    return &*last;
+}
+
+void Zenthra::rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& block, int interfaceIndex)
+{
+    LastReply& last = lastReplies[device];
+    last.kind = kind;
+    last.interfaceIndex = interfaceIndex;
+    // Only the bytes the layout reads: the receive path has checked every reply holds them.
+    last.block = block.left(configLayout(kind)->extent);
+    last.record = Config::RecordSnapshot(*device->config());
 }
 
 void Zenthra::ztmcast_receive_packet(const QNetworkDatagram& datagram)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Config/RecordSnapshot.h"
 #include "Logging/WarningLimiter.h"
 #include "Network/I_NetworkAccess.h"
 #include "Zenthra/I_Zenthra.h"
+#include "Zenthra/Protocol/ZenthraPackets.h"
 
 #include <QHash>
 #include <QTimer>
@@ -28,7 +30,6 @@ public:
     void sendIdentify(const QByteArray& mac) override;
     void sendCommand(const QByteArray& mac, quint16 first, quint16 second) override;
     I_ZenthraDevice* findDeviceByAddress(const QHostAddress& address) const override;
-    I_ZenthraDevice* findDevice(const void* pointer) const override { return devicesByPointer.value(pointer); }
     void addDevice(I_ZenthraDevice* device) override;
 
     // The silence after which a node counts as offline, for nodes known and to come.
@@ -41,6 +42,22 @@ public Q_SLOTS:
     qulonglong sendPollPacket() override;
 
 private:
+    // What each node's last decoded reply carried and left in its record: most replies repeat it.
+    struct LastReply {
+        int kind = -1;
+        int interfaceIndex = -1;
+        QByteArray block;
+        Config::RecordSnapshot record;
+    };
+
+    // Decodes a node's block into its record, reports a change, and remembers the reply.
+    // `last` is the node's last reply while its record still holds what that left.
+    void decodeReply(I_ZenthraDevice* device, int kind, const QByteArray& block, const LastReply* last, bool isNew,
+                     const ZenthraReplyHeader& header, int interfaceIndex);
+    // The node's last reply, when it was of that kind, came in on that interface, and the
+    // record has not been written to since; otherwise null.
+    const LastReply* heldLastReply(const I_ZenthraDevice* device, int kind, int interfaceIndex) const;
+    void rememberReply(const I_ZenthraDevice* device, int kind, const QByteArray& block, int interfaceIndex);
     void broadcast(const QByteArray& datagram);
     I_ZenthraDevice* findDeviceByMac(const QByteArray& mac) const;
     I_ZenthraDevice* createDevice(int deviceType, quint16 protocolVersion, const QByteArray& mac);
@@ -52,9 +69,9 @@ private:
     Network::I_NetworkAccess& network;
     QTimer* pollTimer;
     DeviceList deviceList;
-    QHash<const void*, I_ZenthraDevice*> devicesByPointer;
     // Every reply looks its node up: by hash, not by a walk of thousands.
     QHash<QByteArray, I_ZenthraDevice*> devicesByMac;
+    QHash<const I_ZenthraDevice*, LastReply> lastReplies;
     bool listFullLogged = false;
     Logging::WarningLimiter logLimiter;
     int onlineTimeoutMs;

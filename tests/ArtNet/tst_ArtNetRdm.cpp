@@ -1509,8 +1509,8 @@ private Q_SLOTS:
         QCOMPARE(usb.requests.size() + usb.discoveries + usb.cancelled.size(), 0);
     }
 
-    // Scripts hand device pointers back: each lookup finds only its own kind, and a USB
-    // interface taken off the list is not found any more.
+    // Only listed nodes and USB interfaces are found, and a USB interface taken off the list is
+    // not found any more.
     void pointerLookup()
     {
         Rig rig;
@@ -1520,21 +1520,15 @@ private Q_SLOTS:
         I_ArtNetDevice* line = rig.controller.addUSBDevice(&usb);
         rig.controller.usbResponderFound(line, uid(2));
         ArtRdmDevice* onNode = rig.responder(uid(1));
-        ArtRdmDevice* onLine = rig.responder(uid(2));
-        QVERIFY(onNode && onLine);
+        QVERIFY(onNode);
 
         QCOMPARE(rig.controller.findDevice(node), node);
         QCOMPARE(rig.controller.findDevice(line), line);
-        QCOMPARE(rig.controller.findRdmDevice(onNode), onNode);
-        QCOMPARE(rig.controller.findRdmDevice(onLine), onLine);
         QCOMPARE(rig.controller.findDevice(onNode), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(node), nullptr);
         QCOMPARE(rig.controller.findDevice(&rig), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(nullptr), nullptr);
 
         rig.controller.removeUSBDevice(line);
         QCOMPARE(rig.controller.findDevice(line), nullptr);
-        QCOMPARE(rig.controller.findRdmDevice(onLine), onLine);
         delete line;
     }
 

@@ -1,9 +1,12 @@
 #include "Logging/Logging.h"
+#include "ArtNet/Device/ArtNetDevice.h"
+#include "Lua/ScriptHandles.h"
 #include "Manager/Manager.h"
 #include "common/DescribeConfig.h"
 #include "common/LogCapture.h"
 #include "common/LuaHostRig.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -183,6 +186,7 @@ private Q_SLOTS:
         controllers.zenthra = [&rig] { return &rig.zenthra; };
         KeltoManager::Manager manager(rig.host.get(), controllers);
         FakeZenthraDevice* node = addNamedNode(rig.zenthra, QStringLiteral("Alpha"));
+        rig.handOver(node);
         QSignalSpy sends(&rig.zenthra, &KeltoManager::Zenthra::I_Zenthra::deviceConfigChanged);
 
         KeltoManager::Lua::I_LuaScript* list = rig.script();
@@ -423,6 +427,63 @@ private Q_SLOTS:
         QCOMPARE(rig.eval(expression), expected);
         QCOMPARE(KeltoTest::describe(*node->config()), QStringList{ "Node_Name|0|Alpha" });
         QVERIFY(rig.zenthra.identified.isEmpty());
+    }
+
+    void goneDevicesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("alive");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("node fields") << "node" << "_zt_getDeviceByPointer(h)" << "{Node_Name=str:Ghost}" << "nil";
+        QTest::newRow("node field") << "node" << "_zt_getDeviceByPointer_prop(h, 'Node_Name')" << "str:Ghost" << "nil";
+        QTest::newRow("node ports") << "node" << "_zt_setPorts(h, 3)" << "nil" << "nil";
+        QTest::newRow("node identify") << "node" << "_zt_sendIdentify(h)" << "nil" << "nil";
+        QTest::newRow("node write") << "node" << "_zt_getUpdateField(h, 'Node_Name', 'x')" << "nil" << "nil";
+        QTest::newRow("Art-Net device") << "artdev" << "_an_getDeviceByPointer(h) ~= nil" << "true" << "false";
+        QTest::newRow("responder fields") << "responder" << "_rdm_getDeviceByPointer(h) ~= nil" << "true" << "false";
+        QTest::newRow("responder request") << "responder" << "_rdm_get(h, 1, {})" << "{}" << "nil";
+    }
+
+    // A script keeps a device's handle after the device is gone: the host functions then
+    // refuse it, reading and writing nothing, as they accept it while the device lives.
+    void goneDevicesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, call);
+        QFETCH(QString, alive);
+        QFETCH(QString, refused);
+        KeltoTest::LuaHostRig rig;
+        KeltoManager::Lua::ScriptHandles& handles = rig.host->handles();
+        QPointer<QObject> gone;
+        std::unique_ptr<ArtRdmDevice> responder;
+        if (kind == QLatin1String("node")) {
+            auto* node = new FakeZenthraDevice;
+            node->setMac(kMac);
+            node->config()->getField(QStringLiteral("Node_Name"))->setData(QStringLiteral("Ghost"));
+            handles.addZenthraNode(node);
+            gone = node;
+        } else if (kind == QLatin1String("artdev")) {
+            auto* device = new KeltoManager::ArtNet::ArtNetDevice(&rig.artnet);
+            handles.addArtNetDevice(device);
+            gone = device;
+        } else {
+            // Responders end with the controller that owns them.
+            responder = std::make_unique<ArtRdmDevice>(kUid);
+            gone = new QObject;
+            handles.addResponder(responder.get(), gone);
+        }
+        const void* handle = responder ? static_cast<const void*>(responder.get()) : static_cast<const void*>(gone.data());
+        rig.setPointer("h", handle);
+        QCOMPARE(rig.eval(call), alive);
+
+        rig.zenthra.identified.clear();
+        QSignalSpy writes(&rig.zenthra, &KeltoManager::Zenthra::I_Zenthra::deviceConfigChanged);
+        delete gone;
+        responder.reset();
+        QCOMPARE(rig.eval(call), refused);
+        QVERIFY(rig.zenthra.identified.isEmpty());
+        QCOMPARE(writes.size(), 0);
     }
 
     // Finalizers run when the host closes its scripts, and reach the controllers then.

@@ -364,13 +364,13 @@ private Q_SLOTS:
         KeltoTest::LogCapture log("LUA");
         fx->host->setModularList(QStringLiteral("artnetDeviceList"), &first);
         fx->host->setModularList(QStringLiteral("artnetDeviceList"), second);
-        QCOMPARE(fx->host->modularList(QStringLiteral("artnetDeviceList")), second);
+        QCOMPARE(fx->host->modularList(QStringLiteral("artnetDeviceList")), static_cast<KeltoManager::Lua::I_ScriptList*>(second));
         QVERIFY(!fx->host->modularList(QStringLiteral("rdmConfigPanel")));
         QCOMPARE(log.lines().first(), QStringLiteral("debug: Added ModularList to ML vector [artnetDeviceList:(0x%1)]")
                                           .arg(quintptr(&first), 0, 16));
         delete second;
         QVERIFY(!fx->host->modularList(QStringLiteral("artnetDeviceList")));
-        QCOMPARE(fx->host->registeredLists(), QList<UIModularList*>{ &fx->list() });
+        QCOMPARE(fx->host->registeredLists(), QList<KeltoManager::Lua::I_ScriptList*>{ &fx->list() });
     }
 
     void icons()

@@ -130,6 +130,37 @@ private Q_SLOTS:
         QVERIFY(reporter.reports.isEmpty());
     }
 
+    void includeArguments_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("the last of several") << "include('nothere', 'counting')" << "true" << "1" << QStringList();
+        QTest::newRow("a number as text") << "include(7)" << "false" << ""
+                                          << QStringList{ "Failed to load module 7 for script a.lua" };
+        QTest::newRow("a table as empty text") << "include({})" << "false" << ""
+                                               << QStringList{ "Failed to load module  for script a.lua" };
+        QTest::newRow("no argument") << "include()" << "false" << ""
+                                     << QStringList{ "Failed to load module  for script a.lua" };
+    }
+
+    // The module name is the last argument, read as text like any host function's; a value of
+    // another type raises no Lua error.
+    void includeArguments()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, result);
+        QFETCH(QString, runs);
+        QFETCH(QStringList, reports);
+        resources.files.insert(QStringLiteral(":/scripts/counting.lua"), QStringLiteral("runs = (runs or 0) + 1"));
+        I_LuaScript* script = host->createScript(QStringLiteral("a"));
+        QVERIFY(script->loadString(QStringLiteral("result = %1").arg(call)));
+        QCOMPARE(global(script, "result"), result);
+        QCOMPARE(global(script, "runs"), runs);
+        QCOMPARE(reporter.texts(), reports);
+    }
+
     void missingModuleSetsNoGuard()
     {
         I_LuaScript* script = host->createScript(QStringLiteral("a"));

@@ -63,7 +63,7 @@ private Q_SLOTS:
         }
     }
 
-    // The steady state: a known node's unchanged reply, with the old-state copy and the compare.
+    // The steady state: a known node's reply that repeats its last one.
     void knownNodeReply_data() { kinds(); }
     void knownNodeReply()
     {
@@ -76,6 +76,30 @@ private Q_SLOTS:
             controller.zt_receive_packet(datagram);
         }
         QCOMPARE(controller.devices()->size(), 1);
+        qDeleteAll(*controller.devices());
+    }
+
+    // A known node whose name changes with every reply: decoded, compared and reported.
+    void changedNodeReply_data() { kinds(); }
+    void changedNodeReply()
+    {
+        QFETCH(int, kind);
+        KeltoTest::FakeNetworkAccess network;
+        Zenthra::Zenthra controller(network);
+        ZenthraSimNode node(nodeOptions(1, kind));
+        node.setText(QStringLiteral("Node_Name"), "first");
+        const QNetworkDatagram first = received(node.reply());
+        node.setText(QStringLiteral("Node_Name"), "second");
+        const QNetworkDatagram second = received(node.reply());
+        controller.zt_receive_packet(first);
+        int changes = 0;
+        connect(&controller, &Zenthra::Zenthra::deviceConfigChanged, this, [&changes] { ++changes; });
+        bool even = false;
+        QBENCHMARK {
+            even = !even;
+            controller.zt_receive_packet(even ? second : first);
+        }
+        QVERIFY(changes > 0);
         qDeleteAll(*controller.devices());
     }
 

@@ -306,6 +306,59 @@ private Q_SLOTS:
             QCOMPARE(fieldNames(record).first(), QStringLiteral("KeltoSolo"));
     }
 
+    // Decoding only the slots whose bytes changed leaves the record as a decode of the whole
+    // block does, for a change at any byte and for a change that brings a marker.
+    void decodingChangesMatchesAFullDecode_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<QList<QByteArray>>("nextBlocks");
+        for (int kind = 0; kind < Zenthra::kLayoutKindCount; ++kind) {
+            const QByteArray previous = patternBlock(kind);
+            QList<QByteArray> flipped;
+            for (int offset = 0; offset < previous.size(); ++offset) {
+                QByteArray next = previous;
+                next[offset] = char(next.at(offset) ^ 0x01);
+                flipped << next;
+            }
+            QTest::addRow("kind %d, each byte in turn", kind) << kind << previous << flipped;
+        }
+        QByteArray solo = patternBlock(2);
+        solo.replace(524, 11, QByteArray("Kelto Solo\0", 11));
+        QTest::newRow("kind 2, becoming a Solo node") << 2 << patternBlock(2) << QList<QByteArray>{ solo };
+        QTest::newRow("kind 6, every byte") << 6 << patternBlock(6)
+                                            << QList<QByteArray>{ QByteArray(ZenthraNodeLayouts::extent(6), '\x5a') };
+    }
+    void decodingChangesMatchesAFullDecode()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, previous);
+        QFETCH(QList<QByteArray>, nextBlocks);
+        const auto raw = [](const Config::DynamicConfig& record) {
+            QStringList fields;
+            for (const Config::Field* field : *record.fields())
+                fields << field->name() + QLatin1Char(' ') + QString::number(field->type) + QLatin1Char(' ')
+                        + QString::fromLatin1(field->value.toHex());
+            return fields;
+        };
+        for (const QByteArray& next : nextBlocks) {
+            Config::DynamicConfig whole;
+            QVERIFY(Zenthra::decodeConfigLayout(kind, previous, whole));
+            QVERIFY(Zenthra::decodeConfigLayout(kind, next, whole));
+            Config::DynamicConfig changes;
+            QVERIFY(Zenthra::decodeConfigLayout(kind, previous, changes));
+            QVERIFY(Zenthra::decodeConfigLayoutChanges(kind, next, previous, changes));
+            QCOMPARE(raw(changes), raw(whole));
+        }
+        // Either block short of the layout: nothing is written.
+        Config::DynamicConfig record;
+        QVERIFY(Zenthra::decodeConfigLayout(kind, previous, record));
+        const QStringList before = raw(record);
+        QVERIFY(!Zenthra::decodeConfigLayoutChanges(kind, nextBlocks.first().chopped(1), previous, record));
+        QVERIFY(!Zenthra::decodeConfigLayoutChanges(kind, nextBlocks.first(), previous.chopped(1), record));
+        QCOMPARE(raw(record), before);
+    }
+
     void kind3WithoutConfigNameAppendsIt()
     {
         Config::DynamicConfig record;

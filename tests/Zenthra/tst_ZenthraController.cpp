@@ -99,6 +99,22 @@ struct Rig {
 
 QString text(I_ZenthraDevice* device, const char* field) { return device->config()->getField(field)->getValueString(); }
 
+// Every field of a record in order: name, type and value.
+QStringList fieldsOf(const I_ZenthraDevice* device)
+{
+    QStringList fields;
+    for (const Config::Field* field : *device->config()->fields())
+        fields << QStringLiteral("%1 %2 %3").arg(field->name()).arg(field->type).arg(QString::fromLatin1(field->value.toHex()));
+    return fields;
+}
+
+// The reply with one byte of its configuration block changed.
+QByteArray withBlockByteFlipped(QByteArray reply, int blockOffset)
+{
+    reply[kHeaderSize + blockOffset] = char(reply.at(kHeaderSize + blockOffset) ^ 0x01);
+    return reply;
+}
+
 } // namespace
 
 class TestZenthraController : public QObject {
@@ -148,6 +164,121 @@ private Q_SLOTS:
         QCOMPARE(rig.events, QStringList{ "changed" });
         QCOMPARE(text(rig.device(0), "Node_Name"), QStringLiteral("Renamed"));
         QVERIFY(rig.device(0)->isOnline());
+    }
+
+    // A reply is compared with the node's last one: what it reports and leaves in the record
+    // is what a decode of the whole reply into a node that had heard nothing else gives.
+    void repeatedReplyReportsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("blockOffset"); // the byte changed; -1 for none
+        QTest::addColumn<QString>("changedField"); // empty when the reply changes nothing
+        QTest::newRow("the same reply") << 0 << -1 << QString();
+        QTest::newRow("name") << 0 << 5 << "Node_Name";
+        QTest::newRow("IP address") << 0 << 39 << "IPAddress";
+        QTest::newRow("a port's universe") << 2 << 60 << "Port_Universe";
+        QTest::newRow("beyond the set-config bytes") << 0 << 650 << "RDM_Device_Count";
+        QTest::newRow("the last slot") << 3 << 327 << "Slave_Hardware_Version";
+        QTest::newRow("a status slot of an LED node") << 6 << 592 << "PSU_Volts";
+        QTest::newRow("a byte between slots") << 0 << 43 << QString();
+        QTest::newRow("a byte after the name's end") << 0 << 35 << QString();
+    }
+    void repeatedReplyReportsOnlyWhatChanged()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, blockOffset);
+        QFETCH(QString, changedField);
+        ZenthraSimNode node(nodeOptions(1, KeltoTest::ZenthraNodeLayouts::typeCodeOf(kind), kind));
+        node.setText("Node_Name", "Stage left");
+        const QByteArray second = blockOffset < 0 ? node.reply() : withBlockByteFlipped(node.reply(), blockOffset);
+
+        Rig rig;
+        rig.deliver(node);
+        rig.events.clear();
+        const QStringList before = fieldsOf(rig.device(0));
+        DebugOutput debugOutput;
+        rig.deliver(second, node.options().address);
+
+        Rig reference;
+        reference.deliver(second, node.options().address);
+        const QStringList after = fieldsOf(rig.device(0));
+        QCOMPARE(after, fieldsOf(reference.device(0)));
+        QStringList changed;
+        for (int i = 0; i < after.size(); ++i) {
+            if (after[i] != before.value(i))
+                changed << after[i].section(QLatin1Char(' '), 0, 0);
+        }
+        QCOMPARE(changed, changedField.isEmpty() ? QStringList() : QStringList{ changedField });
+        QCOMPARE(rig.events, changedField.isEmpty() ? QStringList() : QStringList{ "changed" });
+        QCOMPARE(DebugOutput::lines(), changedField.isEmpty() ? QStringList()
+                                                              : QStringList{ QStringLiteral("Different field: \"%1\"").arg(changedField) });
+    }
+
+    // Replies whose block repeats the last one byte for byte, but which must not be taken as
+    // "nothing changed": the record was written since, or the reply is not whole.
+    void repeatedBlockIsReadAgainWhenNeeded_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("the name was edited here") << "edited" << QStringList{ "changed" };
+        QTest::newRow("the node went offline") << "offline" << QStringList{ "changed", "offline", "online", "changed" };
+        QTest::newRow("a truncated reply") << "truncated" << QStringList();
+        QTest::newRow("sent to the group") << "group" << QStringList();
+        QTest::newRow("with bytes after the block") << "longer" << QStringList();
+    }
+    void repeatedBlockIsReadAgainWhenNeeded()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, events);
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(1, 3, 0));
+        node.setText("Node_Name", "Stage left");
+        node.setField("RDM_Device_Count", QByteArray(64, '\3'));
+        rig.deliver(node);
+        rig.events.clear();
+        I_ZenthraDevice* device = rig.device(0);
+        const QStringList asDecoded = fieldsOf(device);
+
+        QByteArray reply = node.reply();
+        QHostAddress destination = kPcAddress;
+        if (situation == QLatin1String("edited")) {
+            device->config()->getField("Node_Name")->setData(QStringLiteral("Edited here"));
+        } else if (situation == QLatin1String("offline")) {
+            rig.listenedMs += 5000;
+            QVERIFY(QMetaObject::invokeMethod(device->findChild<QTimer*>(QStringLiteral("onlineTimer")), "timeout"));
+            QCOMPARE(device->config()->getField("RDM_Device_Count")->value, QByteArray(64, '\0'));
+        } else if (situation == QLatin1String("truncated")) {
+            node.setFault(ZenthraSimNode::Fault::TruncatedBlock);
+            reply = node.reply();
+        } else if (situation == QLatin1String("group")) {
+            node.setReplyViaGroup(true);
+            reply = node.reply();
+            destination = QHostAddress(QStringLiteral("239.255.1.2"));
+        } else if (situation == QLatin1String("longer")) {
+            reply.append(QByteArray(32, '\x55'));
+        }
+        rig.deliver(reply, node.options().address, destination);
+        QCOMPARE(rig.events, events);
+        QCOMPARE(fieldsOf(device), asDecoded);
+    }
+
+    // A listener of the change may write to the record before the reply is done with: the
+    // same block again is then decoded again, and puts back what the node holds.
+    void listenerWritingOnAChangeIsOverwrittenByTheNextReply()
+    {
+        Rig rig;
+        ZenthraSimNode node(nodeOptions(1, 3, 0));
+        rig.deliver(node);
+        I_ZenthraDevice* device = rig.device(0);
+        QObject::connect(rig.controller.get(), &I_Zenthra::deviceConfigChanged, [](I_ZenthraDevice* changed) {
+            changed->config()->getField("Node_Name")->setData(QStringLiteral("Listener"));
+        });
+        rig.events.clear();
+        node.setText("Node_Name", "Renamed");
+        rig.deliver(node);
+        QCOMPARE(text(device, "Node_Name"), QStringLiteral("Listener"));
+        rig.deliver(node);
+        QCOMPARE(rig.events, (QStringList{ "changed", "changed" }));
     }
 
     void replyFillsTheRecord()
@@ -644,22 +775,6 @@ private Q_SLOTS:
         rig.controller->addDevice(device);
         QCOMPARE(rig.events, QStringList{ "added" });
         QCOMPARE(rig.device(0), device);
-    }
-
-    // Scripts hand node pointers back; only nodes of this controller's list are found, both
-    // those it made from replies and those added to it.
-    void findDeviceKnowsOnlyListedNodes()
-    {
-        Rig rig;
-        rig.deliver(ZenthraSimNode(nodeOptions(1, 3, 0)));
-        auto* added = new ZenthraDevice(3, 4);
-        rig.controller->addDevice(added);
-        ZenthraDevice stranger(3, 4);
-        QCOMPARE(rig.controller->findDevice(rig.device(0)), rig.device(0));
-        QCOMPARE(rig.controller->findDevice(added), added);
-        QCOMPARE(rig.controller->findDevice(&stranger), nullptr);
-        QCOMPARE(rig.controller->findDevice(rig.device(0)->config()), nullptr);
-        QCOMPARE(rig.controller->findDevice(nullptr), nullptr);
     }
 };
 

@@ -62,14 +62,6 @@ public:
         }
         return nullptr;
     }
-    KeltoManager::ArtNet::ArtRdmDevice* findRdmDevice(const void* pointer) const override
-    {
-        for (KeltoManager::ArtNet::ArtRdmDevice* responder : responders) {
-            if (responder == pointer)
-                return responder;
-        }
-        return nullptr;
-    }
     void removeStream(KeltoManager::ArtNet::I_ArtNetStream*) override {}
     uchar rdmGet(const QByteArray& uid, ushort pid, const QByteArray& data, int* sendID, uchar tn,
                  KeltoManager::ArtNet::RdmRequestClass requestClass = KeltoManager::ArtNet::RdmRequestClass::User) override

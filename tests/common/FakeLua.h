@@ -2,6 +2,7 @@
 
 #include "Lua/I_Lua.h"
 #include "Lua/LuaScript/I_LuaScript.h"
+#include "Lua/I_ScriptHandles.h"
 
 #include <QStringList>
 #include <QThread>
@@ -87,6 +88,16 @@ private:
 };
 
 // A host whose scripts are FakeLuaScripts. Names in `refused` are refused like duplicates.
+// Registers nothing: the fake runs no host functions.
+class NoScriptHandles : public KeltoManager::Lua::I_ScriptHandles {
+public:
+    void addZenthraNode(KeltoManager::Zenthra::I_ZenthraDevice*) override {}
+    void addArtNetDevice(KeltoManager::ArtNet::I_ArtNetDevice*) override {}
+    void addResponder(KeltoManager::ArtNet::ArtRdmDevice*, QObject*) override {}
+    void addRow(KeltoManager::Lua::I_ScriptList*, QTreeWidgetItem*) override {}
+    void removeRow(const QTreeWidgetItem*) override {}
+};
+
 class FakeLua : public KeltoManager::Lua::I_Lua {
 public:
     KeltoManager::Lua::I_LuaScript* createScript(const QString& name) override
@@ -107,7 +118,8 @@ public:
         }
         return nullptr;
     }
-    void setModularList(const QString&, KeltoManager::UI::UIModularList*) override {}
+    void setModularList(const QString&, KeltoManager::Lua::I_ScriptList*) override {}
+    KeltoManager::Lua::I_ScriptHandles& handles() override { return scriptHandles; }
     void broadcastEvent(const QString& event) override { journal.append(QStringLiteral("broadcast:") + event); }
     QStringList regexMatch(const QString&, const QString&) override { return {}; }
     QString regexEnglishify(const QString&) override { return {}; }
@@ -115,6 +127,7 @@ public:
     QStringList refused;
     QStringList journal;
     QList<ScriptCall> calls;
+    NoScriptHandles scriptHandles;
 
 private:
     std::vector<std::unique_ptr<FakeLuaScript>> owned;

@@ -83,14 +83,6 @@ public:
         }
         return nullptr;
     }
-    KeltoManager::Zenthra::I_ZenthraDevice* findDevice(const void* pointer) const override
-    {
-        for (KeltoManager::Zenthra::I_ZenthraDevice* node : nodes) {
-            if (node == pointer)
-                return node;
-        }
-        return nullptr;
-    }
     void addDevice(KeltoManager::Zenthra::I_ZenthraDevice* device) override
     {
         nodes.append(device);

@@ -48,8 +48,9 @@ struct LuaHostRig {
     KeltoManager::Zenthra::I_Zenthra* zenthraController = &zenthra;
     std::unique_ptr<KeltoManager::Lua::Lua> host;
     const Core core;
+    const bool withServices;
 
-    explicit LuaHostRig(bool withServices = true, Core core = Core::StandIn) : core(core)
+    explicit LuaHostRig(bool withServices = true, Core core = Core::StandIn) : core(core), withServices(withServices)
     {
         resources.files.insert(QStringLiteral(":/scripts/keltomanager/keltocore.lua"), QString::fromLatin1(kDescribeFunction));
         KeltoManager::Lua::HostServices services;
@@ -77,9 +78,33 @@ struct LuaHostRig {
         return created;
     }
 
+    // Registers the address with the host's handles as the Manager does when it hands a
+    // device over, when the controllers the host reaches list it.
+    void handOver(const void* address)
+    {
+        if (!withServices)
+            return;
+        KeltoManager::Lua::ScriptHandles& handles = host->handles();
+        if (zenthraController) {
+            for (KeltoManager::Zenthra::I_ZenthraDevice* node : *zenthraController->devices()) {
+                if (node == address)
+                    handles.addZenthraNode(node);
+            }
+        }
+        for (KeltoManager::ArtNet::I_ArtNetDevice* device : artnet.devices()) {
+            if (device == address)
+                handles.addArtNetDevice(device);
+        }
+        for (KeltoManager::ArtNet::ArtRdmDevice* responder : artnet.rdmDevices()) {
+            if (responder == address)
+                handles.addResponder(responder, &artnet);
+        }
+    }
+
     // Makes `name` a global light userdata holding the address, as device events hand them.
     void setPointer(const char* name, const void* address, const QString& scriptName = QStringLiteral("main_deviceList"))
     {
+        handOver(address);
         lua_State* state = script(scriptName)->state();
         lua_pushlightuserdata(state, const_cast<void*>(address));
         lua_setglobal(state, name);

@@ -1,6 +1,8 @@
 #include "ArtNet/ArtNet.h"
+#include "Config/DynamicConfig.h"
 #include "Zenthra/Device/ZenthraDevice.h"
 #include "Zenthra/Device/ZenthraDeviceType.h"
+#include "Zenthra/Layout/ConfigLayouts.h"
 #include "Zenthra/Protocol/ZenthraPackets.h"
 #include "Zenthra/Zenthra.h"
 #include "common/ArtNetRdmFuzzRig.h"
@@ -88,6 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     deliver(second);
     node = zenthra->findDeviceByAddress(sender);
+    // However little of a known node's block was decoded again, its record holds what a
+    // decode of the whole block gives.
+    const auto secondHeader = KeltoManager::Zenthra::parseReplyHeader(second);
+    const int kind = node ? KeltoManager::Zenthra::layoutKindOf(node->deviceType()) : KeltoManager::Zenthra::kNoLayout;
+    const int blockStart = KeltoManager::Zenthra::configBlockStart(destination);
+    if (kind != KeltoManager::Zenthra::kNoLayout && secondHeader && secondHeader->mac == node->mac()
+        && second.size() >= blockStart + KeltoManager::Zenthra::configLayout(kind)->extent) {
+        KeltoManager::Config::DynamicConfig whole;
+        KeltoManager::Zenthra::decodeConfigLayout(kind, second.mid(blockStart), whole);
+        for (const KeltoManager::Config::Field* field : *whole.fields()) {
+            const KeltoManager::Config::Field* held = node->config()->getField(field->name());
+            KeltoTest::fuzzRequire(held->value == field->value, "record as a whole decode leaves it");
+        }
+    }
     // What it decoded, encoded again (a node without a layout gets nothing, with a line).
     if (node && KeltoManager::Zenthra::layoutKindOf(node->deviceType()) != KeltoManager::Zenthra::kNoLayout)
         zenthra->sendDeviceConfig(node);

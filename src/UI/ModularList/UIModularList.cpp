@@ -3,6 +3,8 @@
 #include "ArtNet/Device/ArtRdmDevice.h"
 #include "Config/DynamicConfig.h"
 #include "Logging/Logging.h"
+#include "Lua/I_Lua.h"
+#include "Lua/I_ScriptHandles.h"
 #include "Lua/LuaScript/I_LuaScript.h"
 #include "Lua/MainScripts.h"
 #include "Lua/ScriptEvent.h"
@@ -94,6 +96,9 @@ QTreeWidgetItem* UIModularList::createItem(QTreeWidgetItem* parent)
         row = new QTreeWidgetItem(ui->content);
     }
     itemTable.insert(row);
+    // Rows reach the scripts as results and in list events.
+    if (services.lua)
+        services.lua->handles().addRow(this, row);
     return row;
 }
 
@@ -111,16 +116,14 @@ bool UIModularList::deleteItem(QTreeWidgetItem* row)
 void UIModularList::forgetRows(QTreeWidgetItem* row)
 {
     itemTable.remove(row);
+    rowNodes.remove(row);
+    if (services.lua)
+        services.lua->handles().removeRow(row);
     for (int i = 0; i < row->childCount(); ++i)
         forgetRows(row->child(i));
 }
 
 void UIModularList::setTopLevelRowsExpanded(bool expanded) { ui->content->setTopLevelRowsExpanded(expanded); }
-
-bool UIModularList::ownsRow(const void* row) const
-{
-    return row && itemTable.contains(static_cast<QTreeWidgetItem*>(const_cast<void*>(row)));
-}
 
 void UIModularList::setItemHeight(QTreeWidgetItem* row, int height)
 {
@@ -257,7 +260,7 @@ void UIModularList::showPicture(QTreeWidgetItem* row, int column, const QPixmap&
     label->setPixmap(picture);
 }
 
-DMXPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long portsAndLayout)
+Lua::I_ScriptPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long portsAndLayout)
 {
     if (!row)
         return nullptr;
@@ -279,8 +282,9 @@ DMXPortView* UIModularList::createPortView(QTreeWidgetItem* row, long long ports
     return view;
 }
 
-void UIModularList::setPortViewSize(DMXPortView* view, int width, int height, long long portsAndLayout)
+void UIModularList::setPortViewSize(Lua::I_ScriptPortView* scriptView, int width, int height, long long portsAndLayout)
 {
+    auto* view = scriptView ? qobject_cast<DMXPortView*>(scriptView->object()) : nullptr;
     if (!view)
         return;
     view->setMinimumSize(width, height);
@@ -304,6 +308,40 @@ void UIModularList::setPortViewSize(DMXPortView* view, int width, int height, lo
         port->setSize(QSizeF(cell - 10, cell - 10));
         port->setPos(5 + j * cell, 5 + r * cell);
     }
+}
+
+void UIModularList::setCellBackgroundColour(QTreeWidgetItem* row, int column, const QColor& colour)
+{
+    if (!row)
+        return;
+    QVariantMap map = CellData::read(row, column);
+    if (colour == QColor(255, 255, 255)) {
+        if (map.remove(CellData::kCustomColor) > 0)
+            CellData::write(row, column, map);
+    } else if (!map.contains(CellData::kCustomColor)) {
+        // A coloured cell without custom painting starts a new map (earlier keys are dropped).
+        QVariantMap coloured;
+        coloured.insert(CellData::kBorderColor, colour);
+        coloured.insert(CellData::kBackground2, colour);
+        coloured.insert(CellData::kCustomColor, true);
+        CellData::write(row, column, coloured);
+    } else {
+        map.insert(CellData::kBackground2, colour);
+        CellData::write(row, column, map);
+    }
+}
+
+void UIModularList::setRowNode(QTreeWidgetItem* row, const void* address, Zenthra::I_ZenthraDevice* node)
+{
+    if (!row)
+        return;
+    QVariantMap map = CellData::read(row, 0);
+    map.insert(CellData::kZenthraDevice, qulonglong(quintptr(address)));
+    CellData::write(row, 0, map);
+    if (node)
+        rowNodes.insert(row, node);
+    else
+        rowNodes.remove(row);
 }
 
 QModelIndex UIModularList::indexOf(QTreeWidgetItem* row, int column) const
@@ -395,14 +433,10 @@ void UIModularList::contextOpen(QPoint pos)
 
 Zenthra::I_ZenthraDevice* UIModularList::contextNode() const
 {
-    if (!contextItem || !contextIndex.isValid() || !services.zenthra)
+    // The actions send through the controller: without one there is no menu.
+    if (!contextItem || !contextIndex.isValid() || !services.zenthra || !services.zenthra())
         return nullptr;
-    const Zenthra::I_Zenthra* zenthra = services.zenthra();
-    const QVariant stored = CellData::read(contextItem, 0).value(CellData::kZenthraDevice);
-    if (!zenthra || !stored.isValid())
-        return nullptr;
-    // The stored number is used only as the address of a node the controller lists.
-    return zenthra->findDevice(reinterpret_cast<const void*>(quintptr(stored.toULongLong())));
+    return rowNodes.value(contextItem);
 }
 
 ArtNet::ArtRdmDevice* UIModularList::contextResponder() const

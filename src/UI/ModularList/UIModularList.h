@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Lua/I_ScriptList.h"
 #include "UI/ModularList/ListServices.h"
 
 #include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -41,7 +43,7 @@ class ModularCellDelegate;
 // the host functions, and by the RDM list directly. Each cell holds a data map (CellData.h)
 // that its delegate paints and edits by; clicks become script events. A right click on a
 // Zenthra node's row or an RDM responder's row opens that row's context menu.
-class UIModularList : public QWidget {
+class UIModularList : public QWidget, public Lua::I_ScriptList {
     Q_OBJECT
     Q_PROPERTY(quint8 item_border_width_top READ borderWidthTop WRITE setBorderWidthTop)
     Q_PROPERTY(quint8 item_border_width_bottom READ borderWidthBottom WRITE setBorderWidthBottom)
@@ -52,41 +54,57 @@ public:
     UIModularList(QWidget* parent, const ListServices& services);
     ~UIModularList() override;
 
-    QTreeWidget* tree() const;
+    QObject* object() override { return this; }
+    QTreeWidget* tree() const override;
     Lua::I_Lua* scriptHost() const { return services.lua; }
     // Editing, and the menu entries that change a node, are off.
     bool readOnly() const { return services.isReadOnly(); }
 
     // A new row at the end of the parent's children (its flags plus "editable"), or at the end
     // of the list for a null parent.
-    QTreeWidgetItem* createItem(QTreeWidgetItem* parent);
+    QTreeWidgetItem* createItem(QTreeWidgetItem* parent) override;
     // Deletes the row with its child rows; false for a row this list did not make or has
     // deleted already.
-    bool deleteItem(QTreeWidgetItem* row);
+    bool deleteItem(QTreeWidgetItem* row) override;
     // Every top-level row expanded or collapsed; rows below them keep their own state.
     void setTopLevelRowsExpanded(bool expanded);
-    // Whether the address is a live row made by createItem: scripts keep rows that are gone.
-    bool ownsRow(const void* row) const;
 
     static void setItemHeight(QTreeWidgetItem* row, int height);
-    void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text);
+    void setItemColumnText(QTreeWidgetItem* row, int column, const QString& text) override;
     static void setItemColumnTextColor(QTreeWidgetItem* row, int column, const QColor& colour);
     // Bit 0 bold, bit 1 italic; from 256 on, style >> 8 is the point size.
-    void setItemColumnTextStyle(QTreeWidgetItem* row, int column, int style);
+    void setItemColumnTextStyle(QTreeWidgetItem* row, int column, int style) override;
     // ":/img/theme/" + name + ".png"; "null" removes the icon.
-    void setItemIcon(QTreeWidgetItem* row, int column, const QString& name);
-    void setItemData(QTreeWidgetItem* row, int column, const QString& key, const QString& text);
+    void setItemIcon(QTreeWidgetItem* row, int column, const QString& name) override;
+    void setItemData(QTreeWidgetItem* row, int column, const QString& key, const QString& text) override;
     static void setItemData(QTreeWidgetItem* row, int column, const QString& key, int value);
     static void setItemTextAlignment(QTreeWidgetItem* row, int column, int alignment);
     // The picture ":/img/" + name + ".png" as the cell's widget, tinted when a colour is given.
-    void setColumnImage(QTreeWidgetItem* row, int column, const QString& name);
-    void setColumnImageColor(QTreeWidgetItem* row, int column, const QString& name, const QColor& colour);
+    void setColumnImage(QTreeWidgetItem* row, int column, const QString& name) override;
+    void setColumnImageColor(QTreeWidgetItem* row, int column, const QString& name, const QColor& colour) override;
+
+    // The host functions' names for the row and cell operations above.
+    void setRowHeight(QTreeWidgetItem* row, int height) override { setItemHeight(row, height); }
+    void setCellTextColour(QTreeWidgetItem* row, int column, const QColor& colour) override
+    {
+        setItemColumnTextColor(row, column, colour);
+    }
+    void setCellNumber(QTreeWidgetItem* row, int column, const QString& key, int value) override
+    {
+        setItemData(row, column, key, value);
+    }
+    void setCellAlignment(QTreeWidgetItem* row, int column, int alignment) override
+    {
+        setItemTextAlignment(row, column, alignment);
+    }
+    void setCellBackgroundColour(QTreeWidgetItem* row, int column, const QColor& colour) override;
+    // The address goes into column 0's "zenthra_device"; the menu shows the node.
+    void setRowNode(QTreeWidgetItem* row, const void* address, Zenthra::I_ZenthraDevice* node) override;
 
     // A port view in column 1 of the row with the ports of the layout value (PortLayout.h).
-    DMXPortView* createPortView(QTreeWidgetItem* row, long long portsAndLayout);
-    // Sizes the view and places its ports; ports beyond the layout, or places beyond the
-    // ports, are left out.
-    static void setPortViewSize(DMXPortView* view, int width, int height, long long portsAndLayout);
+    Lua::I_ScriptPortView* createPortView(QTreeWidgetItem* row, long long portsAndLayout) override;
+    // Ports beyond the layout, or places beyond the ports, are left out.
+    void setPortViewSize(Lua::I_ScriptPortView* view, int width, int height, long long portsAndLayout) override;
 
     // The RDM list that fills this list's responder rows; it must outlive the list. Without
     // one, responder rows have no menu.
@@ -124,8 +142,8 @@ public Q_SLOTS:
 
 private:
     void resetConfig();
-    // The node or responder of the menu's row; null once the row is gone, or when it stands
-    // for no listed node or known responder.
+    // The node or responder of the menu's row; null once the row or node is gone, or when it
+    // stands for no node handed to the scripts or no known responder.
     Zenthra::I_ZenthraDevice* contextNode() const;
     ArtNet::ArtRdmDevice* contextResponder() const;
 
@@ -138,6 +156,8 @@ private:
     std::unique_ptr<Ui::UIModularList> ui;
     // Every live row made for this list; rows leave it when they are deleted.
     QSet<QTreeWidgetItem*> itemTable;
+    // The node of each node row; guarded, as the row may outlive it.
+    QHash<const QTreeWidgetItem*, QPointer<Zenthra::I_ZenthraDevice>> rowNodes;
     QHash<QString, QIcon> iconCache;
     ModularCellDelegate* delegate;
     const I_ResponderLookup* responders = nullptr;

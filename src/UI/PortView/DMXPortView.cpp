@@ -7,23 +7,12 @@
 #include "UI/PortView/DMXPort.h"
 
 #include <QMouseEvent>
-#include <QSet>
 
 namespace KeltoManager::UI {
-namespace {
-
-QSet<const void*>& liveViews()
-{
-    static QSet<const void*> views;
-    return views;
-}
-
-} // namespace
 
 DMXPortView::DMXPortView(Lua::I_Lua* lua, QWidget* parent)
     : QGraphicsView(parent), lua(lua), portScene(new QGraphicsScene(this))
 {
-    liveViews().insert(this);
     portScene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(portScene);
     // No frame: the view's coordinates, which the scripts receive, are the scene's.
@@ -32,10 +21,6 @@ DMXPortView::DMXPortView(Lua::I_Lua* lua, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(24, 24);
 }
-
-DMXPortView::~DMXPortView() { liveViews().remove(this); }
-
-bool DMXPortView::isLive(const void* view) { return view && liveViews().contains(view); }
 
 void DMXPortView::addPort(DMXPort* port)
 {
@@ -46,6 +31,54 @@ void DMXPortView::addPort(DMXPort* port)
 DMXPort* DMXPortView::port(qint64 number) const
 {
     return number >= 1 && number <= portList.size() ? portList.at(int(number - 1)) : nullptr;
+}
+
+bool DMXPortView::setPortBoxColor(qint64 number, const QColor& colour)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setBoxColor(colour);
+    return target;
+}
+
+bool DMXPortView::setPortUniverse(qint64 number, const QString& universe)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setUniverseText(universe);
+    return target;
+}
+
+bool DMXPortView::setPortDeviceCount(qint64 number, int count)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setDeviceCount(count);
+    return target;
+}
+
+bool DMXPortView::setPortInput(qint64 number, bool input)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setInput(input);
+    return target;
+}
+
+bool DMXPortView::setPortHighlight(qint64 number, bool highlight)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setHighlight(highlight);
+    return target;
+}
+
+bool DMXPortView::setPortStartAddress(qint64 number, int address)
+{
+    DMXPort* target = port(number);
+    if (target)
+        target->setStartAddress(address);
+    return target;
 }
 
 // The base handlers are not called: the scene and its ports never see the mouse.

@@ -36,6 +36,11 @@ bool ZenthraDevice::decodeConfigKind2(const QByteArray& block) { return decodeCo
 bool ZenthraDevice::decodeConfigKind1(const QByteArray& block) { return decodeConfigLayout(1, block, *record); }
 bool ZenthraDevice::decodeConfigKind0(const QByteArray& block) { return decodeConfigLayout(0, block, *record); }
 
+bool ZenthraDevice::decodeConfigChanges(int layoutKind, const QByteArray& block, const QByteArray& previous)
+{
+    return decodeConfigLayoutChanges(layoutKind, block, previous, *record);
+}
+
 QByteArray ZenthraDevice::encodeConfig(int layoutKind) { return encodeConfigLayout(layoutKind, *record); }
 
 bool ZenthraDevice::hasAddress(const QHostAddress& address) const

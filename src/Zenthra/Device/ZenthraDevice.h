@@ -25,6 +25,9 @@ public:
     bool decodeConfigKind1(const QByteArray& block) override;
     bool decodeConfigKind0(const QByteArray& block) override;
     QByteArray encodeConfig(int layoutKind) override;
+    // Decodes only the slots whose bytes differ from `previous`, the block of that kind last
+    // decoded into the record, which nothing has written to since.
+    bool decodeConfigChanges(int layoutKind, const QByteArray& block, const QByteArray& previous);
 
     const QByteArray& mac() const override { return macAddress; }
     QHostAddress address() const override { return currentAddress; }

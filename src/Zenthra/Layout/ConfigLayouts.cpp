@@ -1,12 +1,14 @@
 #include "Zenthra/Layout/ConfigLayouts.h"
 
 #include "Config/Field.h"
+#include "Config/RecordSnapshot.h"
 #include "Wire/ByteReader.h"
 #include "Wire/ByteWriter.h"
 #include "Zenthra/ZenthraSettings.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace KeltoManager::Zenthra {
@@ -211,6 +213,18 @@ void decodeSlot(const LayoutSlot& slot, const Wire::ByteReader& reader, Config::
     }
 }
 
+void decodeMarkers(const ConfigLayout& layout, const Wire::ByteReader& reader, Config::I_DynamicConfig& record)
+{
+    for (const QString& marker : layout.markers)
+        record.getField(marker);
+    if (layout.soloMarker) {
+        const LayoutSlot* name = findSlot(layout, "Default_Name");
+        if (reader.matches(name->offset, QByteArrayLiteral("Kelto Solo\0"))
+            || reader.matches(name->offset, QByteArrayLiteral("Quadrin Node 1x6\0")))
+            record.getField(QStringLiteral("KeltoSolo"));
+    }
+}
+
 // A number kept as text (a script or a ".cfg" file may store one so) goes out as its
 // integer part; text that is no number goes out as 0, never as its characters.
 qint64 integerOfText(const QString& text)
@@ -273,18 +287,28 @@ bool decodeConfigLayout(int kind, const QByteArray& block, Config::I_DynamicConf
         return false;
     const Wire::ByteReader reader(block);
 
-    for (const QString& marker : layout->markers)
-        record.getField(marker);
-    if (layout->soloMarker) {
-        const LayoutSlot* name = findSlot(*layout, "Default_Name");
-        if (reader.matches(name->offset, QByteArrayLiteral("Kelto Solo\0"))
-            || reader.matches(name->offset, QByteArrayLiteral("Quadrin Node 1x6\0")))
-            record.getField(QStringLiteral("KeltoSolo"));
-    }
+    decodeMarkers(*layout, reader, record);
     if (layout->dmxSourceFirst)
         decodeSlot(*findSlot(*layout, "DMX_Source"), reader, record);
     for (const LayoutSlot& slot : layout->table)
         decodeSlot(slot, reader, record);
+    return true;
+}
+
+bool decodeConfigLayoutChanges(int kind, const QByteArray& block, const QByteArray& previous,
+                               Config::I_DynamicConfig& record)
+{
+    const ConfigLayout* layout = configLayout(kind);
+    if (!layout || block.size() < layout->extent || previous.size() < layout->extent)
+        return false;
+    const Wire::ByteReader reader(block);
+
+    // A marker may follow from a slot that changed; one already there is only looked up.
+    decodeMarkers(*layout, reader, record);
+    for (const LayoutSlot& slot : layout->table) {
+        if (memcmp(block.constData() + slot.offset, previous.constData() + slot.offset, size_t(slot.width)) != 0)
+            decodeSlot(slot, reader, record);
+    }
     return true;
 }
 
@@ -309,18 +333,7 @@ QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record)
 bool compareConfigs(const Config::I_DynamicConfig& oldRecord, const Config::I_DynamicConfig& currentRecord,
                     QString* difference)
 {
-    const Config::FieldList& before = *oldRecord.fields();
-    const Config::FieldList& now = *currentRecord.fields();
-    if (before.size() != now.size())
-        return false;
-    for (int i = 0; i < now.size(); ++i) {
-        if (before[i]->value != now[i]->value) {
-            if (difference)
-                *difference = now[i]->name();
-            return false;
-        }
-    }
-    return true;
+    return Config::RecordSnapshot(oldRecord).sameValues(currentRecord, difference);
 }
 
 } // namespace KeltoManager::Zenthra

@@ -43,6 +43,13 @@ const ConfigLayout* configLayout(int kind);
 // unknown kind or a block shorter than the layout's extent.
 bool decodeConfigLayout(int kind, const QByteArray& block, Config::I_DynamicConfig& record);
 
+// Writes into the record only the slots whose bytes differ from `previous`, the block of the
+// same kind last decoded into it. With the record as that decode left it, the result is what
+// decodeConfigLayout gives. False, with the record untouched, for an unknown kind or either
+// block shorter than the layout's extent.
+bool decodeConfigLayoutChanges(int kind, const QByteArray& block, const QByteArray& previous,
+                               Config::I_DynamicConfig& record);
+
 // The record as a 1024-byte block of that kind, opened by the kind's check value. Missing
 // fields are created empty. An unknown kind gives 1024 zero bytes.
 QByteArray encodeConfigLayout(int kind, Config::I_DynamicConfig& record);

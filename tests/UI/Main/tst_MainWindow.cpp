@@ -309,7 +309,9 @@ private Q_SLOTS:
                                                     { "zenthraErrorPanel", "zenthraErrorPanel" },
                                                     { "rdmConfigPanel", "rdmConfigPanel" } };
         for (const auto& name : names) {
-            UIModularList* list = f.rig.host->modularList(name.first);
+            KeltoManager::Lua::I_ScriptList* registered = f.rig.host->modularList(name.first);
+            QVERIFY2(registered, qPrintable(name.first));
+            auto* list = qobject_cast<UIModularList*>(registered->object());
             QVERIFY2(list, qPrintable(name.first));
             QCOMPARE(list->objectName(), name.second);
             QCOMPARE(list->window(), f.window.get());

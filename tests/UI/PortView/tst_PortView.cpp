@@ -397,7 +397,7 @@ private Q_SLOTS:
             _ml_deleteItem(L, gone)
         )");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!DMXPortView::isLive(fx->pointer("deleted")));
+        QVERIFY(!fx->host->handles().portView(fx->pointer("deleted")));
         RUN(*fx, QStringLiteral(R"(
             local context = %1
             results = {}
