@@ -1,5 +1,6 @@
 #include "UI/ModularList/ModularTree.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -126,6 +127,9 @@ QRect ModularTree::visualRect(const QModelIndex& index) const
     const auto found = rowTops.constFind(index.internalPointer());
     if (found == rowTops.constEnd())
         return QTreeWidget::visualRect(index);
+    // An empty rectangle hides the widget until scrolling brings its row near.
+    if (!nearViewport(found->first, found->second) && !holdsFocus(index))
+        return QRect();
     // Across and indented as the view places a cell.
     const int column = index.column();
     const bool spanning = isFirstColumnSpanned(index.row(), index.parent());
@@ -141,6 +145,21 @@ QRect ModularTree::visualRect(const QModelIndex& index) const
             x += level * indentation();
     }
     return QRect(x, found->first, width, found->second);
+}
+
+bool ModularTree::nearViewport(int top, int height) const
+{
+    // A view's height above and below, so a short scroll finds its widgets in place.
+    const int margin = viewport()->height();
+    return top + height > -margin && top < viewport()->height() + margin;
+}
+
+bool ModularTree::holdsFocus(const QModelIndex& index) const
+{
+    // Hiding an open editor would take its focus away and end the edit.
+    const QWidget* widget = indexWidget(index);
+    const QWidget* focused = QApplication::focusWidget();
+    return widget && focused && (widget == focused || widget->isAncestorOf(focused));
 }
 
 } // namespace KeltoManager::UI

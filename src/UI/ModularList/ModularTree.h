@@ -42,6 +42,10 @@ private:
     void resumeSorting();
     // Tops of the rows shown, by row item, in one walk down the rows.
     void measureRowTops() const;
+    // Whether a widget on that band of rows stays shown: showing and moving thousands of
+    // widgets far outside the view (after Expand All) blocks the window for seconds.
+    bool nearViewport(int top, int height) const;
+    bool holdsFocus(const QModelIndex& index) const;
 
     mutable CellSizeCache sizes;
     bool insertingRows = false;

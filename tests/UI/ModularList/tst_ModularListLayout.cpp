@@ -116,7 +116,8 @@ class TestModularListLayout : public QObject {
         return tree()->model()->index(position, column, parent ? indexOf(parent, 0) : QModelIndex());
     }
 
-    // Every cell widget where the view shows its cell, and hidden when its row is not shown.
+    // Every cell widget in the view shown where the view shows its cell, and hidden when its
+    // row is not shown. Widgets of rows far outside the view may wait hidden.
     void verifyWidgetsOnTheirRows()
     {
         int widgets = 0;
@@ -128,8 +129,11 @@ class TestModularListLayout : public QObject {
                 ++widgets;
                 const QRect cell = tree()->visualRect(indexOf(*it, column));
                 const QString where = QStringLiteral("%1, column %2").arg((*it)->text(0)).arg(column);
-                QVERIFY2(widget->isVisible() == cell.isValid(), qPrintable(where));
-                if (cell.isValid())
+                if (!cell.isValid())
+                    QVERIFY2(!widget->isVisible(), qPrintable(where));
+                else if (cell.intersects(tree()->viewport()->rect()))
+                    QVERIFY2(widget->isVisible(), qPrintable(where));
+                if (widget->isVisible())
                     QCOMPARE(widget->geometry().topLeft(), cell.topLeft());
             }
         }
@@ -304,6 +308,46 @@ private Q_SLOTS:
         QVERIFY2(moves <= 2, qPrintable(QString::number(moves)));
         verifyWidgetsOnTheirRows();
         QCOMPARE(rowsShown(tree()), expand ? kGroupsAdded * 5 + 2 : kGroupsAdded);
+    }
+
+    void widgetsFarFromTheViewWaitHidden_data()
+    {
+        QTest::addColumn<QString>("bringIntoView");
+        QTest::newRow("scroll bar to the end") << "scroll bar";
+        QTest::newRow("scrolled to the last row") << "scroll to row";
+        QTest::newRow("view made taller") << "resize";
+        QTest::newRow("rows above hidden") << "hide above";
+    }
+
+    // Expand All on a long list would otherwise show and move every widget of every row; the
+    // widgets of a row far below the view are shown once the row comes into view.
+    void widgetsFarFromTheViewWaitHidden()
+    {
+        QFETCH(QString, bringIntoView);
+        constexpr int kGroupsAdded = 60;
+        RUN(*fx, QStringLiteral("for i = 1, %1 do addGroup(i) end").arg(kGroupsAdded));
+        ScriptedList::settle();
+        QTreeWidgetItem* last = tree()->topLevelItem(kGroupsAdded - 1);
+        QWidget* lastButton = tree()->itemWidget(last, 5);
+        QVERIFY(lastButton);
+        QVERIFY(!lastButton->isVisible());
+        verifyWidgetsOnTheirRows();
+
+        if (bringIntoView == QLatin1String("scroll bar"))
+            tree()->verticalScrollBar()->setValue(tree()->verticalScrollBar()->maximum());
+        else if (bringIntoView == QLatin1String("scroll to row"))
+            tree()->scrollToItem(last);
+        else if (bringIntoView == QLatin1String("resize"))
+            fx->list().resize(805, tree()->visualItemRect(last).bottom() + 200);
+        else {
+            for (int i = 0; i < kGroupsAdded - 1; ++i)
+                tree()->topLevelItem(i)->setHidden(true);
+        }
+        ScriptedList::settle();
+
+        QVERIFY(tree()->viewport()->rect().intersects(tree()->visualItemRect(last)));
+        QTRY_VERIFY(lastButton->isVisible());
+        verifyWidgetsOnTheirRows();
     }
 
     void changedCellsAreMeasuredAgain_data()
