@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+
 namespace KeltoTest {
 
 using KeltoManager::USB::USBDevice;
@@ -75,7 +77,19 @@ bool UsbInterfaceRig::close(KeltoManager::USB::USBNode* node)
 
 void UsbInterfaceRig::onWorkerThread(KeltoManager::USB::USBNode* node, const std::function<void()>& step)
 {
-    QMetaObject::invokeMethod(node->device->worker(), step, Qt::BlockingQueuedConnection);
+    // Qt's blocking call waits on a semaphore the thread sanitizer cannot see. The flag, true
+    // once that call returns, is what tells it that the step's work comes before the caller's.
+    std::atomic<bool> done{ false };
+    QMetaObject::invokeMethod(
+        node->device->worker(),
+        [&] {
+            step();
+            done.store(true, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    const bool finished = done.load(std::memory_order_acquire);
+    Q_ASSERT(finished);
+    Q_UNUSED(finished)
 }
 
 bool UsbInterfaceRig::sendsDmx(KeltoManager::USB::USBNode* node)
