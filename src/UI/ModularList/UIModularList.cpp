@@ -235,7 +235,7 @@ void UIModularList::setColumnImage(QTreeWidgetItem* row, int column, const QStri
     if (!row)
         return;
     const QString path = services.resources->resolvePath(QStringLiteral(":/img/") + name + QStringLiteral(".png"));
-    showPicture(row, column, TintedPixmaps::instance().original(path));
+    showPicture(row, column, pictures.original(path));
 }
 
 void UIModularList::setColumnImageColor(QTreeWidgetItem* row, int column, const QString& name, const QColor& colour)
@@ -243,7 +243,7 @@ void UIModularList::setColumnImageColor(QTreeWidgetItem* row, int column, const 
     if (!row)
         return;
     const QString path = services.resources->resolvePath(QStringLiteral(":/img/") + name + QStringLiteral(".png"));
-    showPicture(row, column, TintedPixmaps::instance().tinted(path, colour));
+    showPicture(row, column, pictures.tinted(path, colour));
 }
 
 void UIModularList::showPicture(QTreeWidgetItem* row, int column, const QPixmap& picture)
@@ -270,7 +270,7 @@ Lua::I_ScriptPortView* UIModularList::createPortView(QTreeWidgetItem* row, long 
     const PortLayout layout = PortLayout::from(portsAndLayout);
     for (int r = 0; r < layout.rows; ++r) {
         for (int j = 0; j < layout.perRow; ++j) {
-            auto* port = new DMXPort(QPointF(0, 0), QSizeF(0, 0), services.manager, services.resources);
+            auto* port = new DMXPort(QPointF(0, 0), QSizeF(0, 0), services.manager, services.resources, pictures);
             port->setLetter(QString(QChar(char('A' + r * layout.perRow + j))));
             port->setUniverseText(QStringLiteral("0"));
             port->setCountText(QStringLiteral("-"));

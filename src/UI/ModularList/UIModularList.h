@@ -2,6 +2,7 @@
 
 #include "Lua/I_ScriptList.h"
 #include "UI/ModularList/ListServices.h"
+#include "UI/Painting/TintedPixmaps.h"
 
 #include <QColor>
 #include <QHash>
@@ -56,6 +57,8 @@ public:
 
     QObject* object() override { return this; }
     QTreeWidget* tree() const override;
+    // The pictures this list and its ports draw, each tint made once.
+    TintedPixmaps& pictureCache() { return pictures; }
     Lua::I_Lua* scriptHost() const { return services.lua; }
     // Editing, and the menu entries that change a node, are off.
     bool readOnly() const { return services.isReadOnly(); }
@@ -159,6 +162,7 @@ private:
     // The node of each node row; guarded, as the row may outlive it.
     QHash<const QTreeWidgetItem*, QPointer<Zenthra::I_ZenthraDevice>> rowNodes;
     QHash<QString, QIcon> iconCache;
+    TintedPixmaps pictures;
     ModularCellDelegate* delegate;
     const I_ResponderLookup* responders = nullptr;
     // The row of the last menu request; the index tells whether it still exists.

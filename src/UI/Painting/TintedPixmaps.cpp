@@ -13,12 +13,6 @@ quint64 colourKey(const QColor& colour)
 
 } // namespace
 
-TintedPixmaps& TintedPixmaps::instance()
-{
-    static TintedPixmaps cache;
-    return cache;
-}
-
 QPixmap TintedPixmaps::original(const QString& path)
 {
     auto found = originals.constFind(path);

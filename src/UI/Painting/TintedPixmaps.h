@@ -11,12 +11,10 @@ namespace KeltoManager::UI {
 
 // Pictures recoloured by painting a colour over them in the source-in mode: every pixel takes
 // the colour and keeps its own alpha, so tinting an already tinted picture again gives the same
-// result as tinting the original. One process-wide cache keyed by (picture, colour) lets the
+// result as tinting the original. One cache per list, keyed by (picture, colour), lets the
 // thousands of ports of a large list share a handful of pixmaps. GUI thread only.
 class TintedPixmaps {
 public:
-    static TintedPixmaps& instance();
-
     // The picture read from path; a null pixmap when it cannot be read.
     QPixmap original(const QString& path);
     // The picture tinted with the colour (an invalid colour paints as Qt paints it: black).

@@ -29,9 +29,10 @@ QFont portFont(qreal pointSize, int weight = QFont::Normal)
 } // namespace
 
 DMXPort::DMXPort(QPointF position, QSizeF size, I_Manager* manager, Resource::I_ResourceManager* resources,
-                 QGraphicsItem* parent)
+                 TintedPixmaps& pictures, QGraphicsItem* parent)
     : QGraphicsObject(parent),
       manager(manager),
+      pictures(pictures),
       displayFormat(this->manager->displayFormat()),
       position(position),
       size(size)
@@ -67,7 +68,7 @@ void DMXPort::updateLayout()
 {
     const qreal w = size.width();
     const qreal h = size.height();
-    const QPixmap arrow = TintedPixmaps::instance().original(inputTexture.path);
+    const QPixmap arrow = pictures.original(inputTexture.path);
     const qreal ratio = arrow.height() > 0 ? qreal(arrow.width()) / arrow.height() : kFallbackArrowRatio;
 
     arrowRect = QRectF(0.075 * w, 0.075 * h, ratio * h / 4, h / 4);
@@ -91,7 +92,7 @@ void DMXPort::refresh(Tint& texture, const QColor& colour)
 {
     if (texture.fetched && texture.colour == colour)
         return;
-    texture.pixmap = TintedPixmaps::instance().tinted(texture.path, colour);
+    texture.pixmap = pictures.tinted(texture.path, colour);
     texture.colour = colour;
     texture.fetched = true;
 }

@@ -17,14 +17,17 @@ class I_ResourceManager;
 
 namespace KeltoManager::UI {
 
+class TintedPixmaps;
+
 // One DMX port of a node's port view: a tinted box, a direction arrow, an RDM indicator, the
 // port letter, the universe in the user's display format and, at the bottom, the DMX start
 // address, "INPUT" or the RDM device count.
 class DMXPort : public QGraphicsObject {
     Q_OBJECT
 public:
+    // Pictures come from `pictures`, which must outlive the port.
     DMXPort(QPointF position, QSizeF size, I_Manager* manager, Resource::I_ResourceManager* resources,
-            QGraphicsItem* parent = nullptr);
+            TintedPixmaps& pictures, QGraphicsItem* parent = nullptr);
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
@@ -64,12 +67,13 @@ private:
         QPixmap pixmap;
         bool fetched = false;
     };
-    static void refresh(Tint& texture, const QColor& colour);
+    void refresh(Tint& texture, const QColor& colour);
 
     bool highlight = false;
     bool hasStartAddress = false;
     int startAddress = 0;
     I_Manager* manager;
+    TintedPixmaps& pictures;
     DisplayFormat displayFormat;
     QPointF position;
     QSizeF size;

@@ -508,7 +508,7 @@ private Q_SLOTS:
     // equal requests share one pixmap.
     void tinting()
     {
-        auto& cache = KeltoManager::UI::TintedPixmaps::instance();
+        KeltoManager::UI::TintedPixmaps cache;
         const QString box = QStringLiteral(":/textures/DMX_NODE_PORT_BORDER_BG.png");
         const QPixmap original = cache.original(box);
         QVERIFY(!original.isNull());
@@ -531,9 +531,10 @@ private Q_SLOTS:
         fx->resources.aliases.insert(QStringLiteral(":/textures/DIR_IN.png"), QStringLiteral(":/textures/missing.png"));
         fx->resources.aliases.insert(QStringLiteral(":/textures/DMX_NODE_PORT_BORDER_BG.png"),
                                      QStringLiteral(":/textures/missing.png"));
+        KeltoManager::UI::TintedPixmaps pictures;
         DMXPortView view(fx->host.get());
-        auto* port = new DMXPort(QPointF(0, 0), QSizeF(0, 0), fx->manager.get(), &fx->resources);
-        auto* empty = new DMXPort(QPointF(0, 0), QSizeF(0, 0), fx->manager.get(), &fx->resources);
+        auto* port = new DMXPort(QPointF(0, 0), QSizeF(0, 0), fx->manager.get(), &fx->resources, pictures);
+        auto* empty = new DMXPort(QPointF(0, 0), QSizeF(0, 0), fx->manager.get(), &fx->resources, pictures);
         view.addPort(port);
         view.addPort(empty);
         port->setInput(false);

@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void identifyBlinksTheRow()
     {
-        auto& pictures = KeltoManager::UI::TintedPixmaps::instance();
+        auto& pictures = fx->devices->pictureCache();
         const qint64 on = pictures.tinted(QStringLiteral(":/img/LAMPON.png"), QColor(255, 0, 0)).cacheKey();
         const qint64 off = pictures.original(QStringLiteral(":/img/LAMPOFF.png")).cacheKey();
         auto lamp = [&](int n) {

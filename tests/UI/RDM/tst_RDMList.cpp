@@ -783,7 +783,7 @@ private Q_SLOTS:
         auto* timer = rig.list->findChild<QTimer*>(QStringLiteral("identifyBlinkTimer"));
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 150);
-        auto& pictures = KeltoManager::UI::TintedPixmaps::instance();
+        auto& pictures = rig.devices->pictureCache();
         const qint64 off = pictures.original(QStringLiteral(":/img/LAMPOFF.png")).cacheKey();
         const qint64 on = pictures.tinted(QStringLiteral(":/img/LAMPON.png"), QColor(255, 0, 0)).cacheKey();
         QVERIFY(off != on);
