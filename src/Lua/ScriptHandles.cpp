@@ -60,20 +60,22 @@ void ScriptHandles::add(const void* handle, const Entry& entry)
         // By the time destroyed is emitted the object is half gone: only its address is used.
         connect(entry.lifetime, &QObject::destroyed, this, [this, lifetime = entry.lifetime] {
             watched.remove(lifetime);
-            const QList<const void*> handles = endingWith.values(lifetime);
-            endingWith.remove(lifetime);
+            const QSet<const void*> handles = endingWith.take(lifetime);
             for (const void* handle : handles)
                 entries.remove(handle);
         });
     }
-    endingWith.insert(entry.lifetime, handle);
+    endingWith[entry.lifetime].insert(handle);
 }
 
 void ScriptHandles::remove(const void* handle)
 {
     const Entry entry = entries.take(handle);
-    if (entry.lifetime)
-        endingWith.remove(entry.lifetime, handle);
+    if (!entry.lifetime)
+        return;
+    const auto owned = endingWith.find(entry.lifetime);
+    if (owned != endingWith.end())
+        owned->remove(handle);
 }
 
 const ScriptHandles::Entry* ScriptHandles::find(const void* handle, Kind kind) const

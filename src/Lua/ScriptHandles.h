@@ -52,8 +52,9 @@ private:
     const Entry* find(const void* handle, Kind kind) const;
 
     QHash<const void*, Entry> entries;
-    // The handles that end with each object.
-    QMultiHash<const QObject*, const void*> endingWith;
+    // The handles that end with each object; a set, so that each of a list's thousands of rows
+    // leaves in constant time.
+    QHash<const QObject*, QSet<const void*>> endingWith;
     QSet<const QObject*> watched;
 };
 
