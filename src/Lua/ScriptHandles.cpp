@@ -47,19 +47,19 @@ const void* ScriptHandles::addPortView(I_ScriptPortView* view)
 
 void ScriptHandles::add(const void* handle, const Entry& entry)
 {
-    const Entry* known = entries.contains(handle) ? &entries[handle] : nullptr;
-    if (known && known->kind == entry.kind && known->lifetime == entry.lifetime)
-        return;
-    if (known)
+    const auto known = entries.constFind(handle);
+    if (known != entries.cend()) {
+        if (known->kind == entry.kind && known->lifetime == entry.lifetime)
+            return;
         remove(handle);
+    }
     entries.insert(handle, entry);
     if (!entry.lifetime)
         return;
-    if (!watched.contains(entry.lifetime)) {
-        watched.insert(entry.lifetime);
+    // An object is watched while it has a set here, even an emptied one.
+    if (!endingWith.contains(entry.lifetime)) {
         // By the time destroyed is emitted the object is half gone: only its address is used.
         connect(entry.lifetime, &QObject::destroyed, this, [this, lifetime = entry.lifetime] {
-            watched.remove(lifetime);
             const QSet<const void*> handles = endingWith.take(lifetime);
             for (const void* handle : handles)
                 entries.remove(handle);

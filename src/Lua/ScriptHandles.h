@@ -55,7 +55,6 @@ private:
     // The handles that end with each object; a set, so that each of a list's thousands of rows
     // leaves in constant time.
     QHash<const QObject*, QSet<const void*>> endingWith;
-    QSet<const QObject*> watched;
 };
 
 } // namespace KeltoManager::Lua
